@@ -1,0 +1,81 @@
+# Chooses the device backend and brings in what it needs.
+#
+#   QUORVEL_BACKEND=cuda  nvcc, relocatable device code, static CUDA runtime,
+#                         Thrust from the toolkit.
+#   QUORVEL_BACKEND=cpu   the same sources compiled by the host compiler over
+#                         the CPU device (OpenMP), Thrust on its OpenMP system.
+#
+# The default is cuda where nvidia-smi lists a GPU and cpu elsewhere.
+
+function(_quorvel_has_nvidia_gpu result)
+  set(${result} FALSE PARENT_SCOPE)
+  find_program(QUORVEL_NVIDIA_SMI nvidia-smi)
+  if(QUORVEL_NVIDIA_SMI)
+    execute_process(COMMAND ${QUORVEL_NVIDIA_SMI} -L RESULT_VARIABLE rc OUTPUT_VARIABLE gpus ERROR_QUIET)
+    if(rc EQUAL 0 AND gpus MATCHES "GPU")
+      set(${result} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+_quorvel_has_nvidia_gpu(_quorvel_gpu)
+if(_quorvel_gpu)
+  set(_quorvel_default_backend cuda)
+else()
+  set(_quorvel_default_backend cpu)
+endif()
+set(QUORVEL_BACKEND ${_quorvel_default_backend} CACHE STRING "Device backend: cuda or cpu")
+set_property(CACHE QUORVEL_BACKEND PROPERTY STRINGS cuda cpu)
+
+if(QUORVEL_BACKEND STREQUAL "cuda")
+  # CUDA 13 builds for compute capability 7.5 and newer. Real code for the
+  # common architectures, plus PTX of the newest one so that later GPUs can
+  # compile it at load time. Set CMAKE_CUDA_ARCHITECTURES to build for others.
+  if(NOT DEFINED CMAKE_CUDA_ARCHITECTURES)
+    set(CMAKE_CUDA_ARCHITECTURES 75-real 80-real 86-real 89-real 90)
+  endif()
+  enable_language(CUDA)
+  set(CMAKE_CUDA_STANDARD 17)
+  set(CMAKE_CUDA_STANDARD_REQUIRED ON)
+  find_package(CUDAToolkit REQUIRED)
+elseif(QUORVEL_BACKEND STREQUAL "cpu")
+  find_package(OpenMP REQUIRED COMPONENTS CXX)
+  # Thrust: the CUDA toolkit's copy where one is installed, Debian's otherwise.
+  find_path(QUORVEL_THRUST_INCLUDE_DIR thrust/version.h
+    HINTS $ENV{CUDA_PATH}/include/cccl /usr/local/cuda/include/cccl
+    PATHS /usr/include
+    NO_DEFAULT_PATH)
+  if(NOT QUORVEL_THRUST_INCLUDE_DIR)
+    message(FATAL_ERROR "Thrust not found: install the CUDA toolkit or Debian's libthrust-dev.")
+  endif()
+  message(STATUS "quorvel: Thrust from ${QUORVEL_THRUST_INCLUDE_DIR}")
+else()
+  message(FATAL_ERROR "QUORVEL_BACKEND must be cuda or cpu, not '${QUORVEL_BACKEND}'.")
+endif()
+message(STATUS "quorvel: ${QUORVEL_BACKEND} backend")
+
+# Adds CUDA sources to a target. On the cpu backend each .cu file is compiled
+# as C++ through a generated one-line .cpp that includes it.
+function(quorvel_add_device_sources target)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE)
+    if(QUORVEL_BACKEND STREQUAL "cuda")
+      target_sources(${target} PRIVATE "${path}")
+    else()
+      file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+      set(wrapper "${PROJECT_BINARY_DIR}/cpu_device_sources/${relative}.cpp")
+      file(CONFIGURE OUTPUT "${wrapper}" CONTENT "#include \"${path}\"\n")
+      target_sources(${target} PRIVATE "${wrapper}")
+    endif()
+  endforeach()
+endfunction()
+
+# Device code of the cuda backend: separable compilation, one device link.
+function(quorvel_use_device_backend target)
+  if(QUORVEL_BACKEND STREQUAL "cuda")
+    set_target_properties(${target} PROPERTIES
+      CUDA_SEPARABLE_COMPILATION ON
+      CUDA_RESOLVE_DEVICE_SYMBOLS ON
+      CUDA_RUNTIME_LIBRARY Static)
+  endif()
+endfunction()

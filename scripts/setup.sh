@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12, the packages quorvel's build, tests and programs
+# need. Idempotent: when everything is there it checks and says nothing.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libeigen3-dev libccd-dev
+)
+
+# The CPU backend runs Thrust on OpenMP: the CUDA toolkit's copy where one is
+# installed, Debian's otherwise.
+if [ ! -f "${CUDA_PATH:-/usr/local/cuda}/include/cccl/thrust/version.h" ]; then
+  packages+=(libthrust-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,59 @@
+#pragma once
+// Device atomics as real atomic operations on the host.
+//
+// Orderings follow what kernels build from them: adds are counters read only
+// after the launch has joined, so they are relaxed; compare-and-swap takes
+// locks (acquire on success) and exchange releases them, so both are
+// acquire-release; __threadfence() is a full fence.
+
+#include <cstring>
+
+template <typename T>
+inline T vorxAtomicFetchAdd(T* address, T value) {
+  return __atomic_fetch_add(address, value, __ATOMIC_RELAXED);
+}
+
+inline int atomicAdd(int* address, int value) { return vorxAtomicFetchAdd(address, value); }
+inline unsigned int atomicAdd(unsigned int* address, unsigned int value) {
+  return vorxAtomicFetchAdd(address, value);
+}
+inline unsigned long long atomicAdd(unsigned long long* address, unsigned long long value) {
+  return vorxAtomicFetchAdd(address, value);
+}
+
+inline float atomicAdd(float* address, float value) {
+  unsigned int* bits = reinterpret_cast<unsigned int*>(address);
+  unsigned int expected = __atomic_load_n(bits, __ATOMIC_RELAXED);
+  for (;;) {
+    float current;
+    std::memcpy(&current, &expected, sizeof current);
+    const float sum = current + value;
+    unsigned int desired;
+    std::memcpy(&desired, &sum, sizeof desired);
+    if (__atomic_compare_exchange_n(bits, &expected, desired, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+      return current;
+    }
+  }
+}
+
+template <typename T>
+inline T vorxAtomicCAS(T* address, T compare, T value) {
+  __atomic_compare_exchange_n(address, &compare, value, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  return compare;  // holds the old value whether or not the swap happened
+}
+
+inline int atomicCAS(int* address, int compare, int value) { return vorxAtomicCAS(address, compare, value); }
+inline unsigned int atomicCAS(unsigned int* address, unsigned int compare, unsigned int value) {
+  return vorxAtomicCAS(address, compare, value);
+}
+inline unsigned long long atomicCAS(unsigned long long* address, unsigned long long compare,
+                                    unsigned long long value) {
+  return vorxAtomicCAS(address, compare, value);
+}
+
+inline int atomicExch(int* address, int value) { return __atomic_exchange_n(address, value, __ATOMIC_ACQ_REL); }
+inline unsigned int atomicExch(unsigned int* address, unsigned int value) {
+  return __atomic_exchange_n(address, value, __ATOMIC_ACQ_REL);
+}
+
+inline void __threadfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }

@@ -1,0 +1,23 @@
+#pragma once
+// The device that quorvel's kernels run on. This header and runtime.hpp are
+// the only places where the two backends part: the CUDA backend
+// (VORX_DEVICE_CUDA) builds for an NVIDIA GPU with nvcc and the CUDA runtime,
+// the CPU backend builds the same sources for the host's cores.
+//
+// What kernels and host drivers may use from here: the CUDA vector types and
+// qualifiers, thread and block indices, atomics and __threadfence(), printf,
+// the runtime calls of cpu/runtime.hpp, and
+//   vorx::device::launch<Kernel>(grid, block, args...)
+//   vorx::device::launchCooperative<Kernel>(grid, block, args...)
+//   vorx::device::forEachThreadOfBlock(body) with VORX_BLOCK_SHARED arrays.
+
+#if defined(VORX_DEVICE_CUDA)
+#if !defined(__CUDACC__)
+#error "Device code of the CUDA backend is compiled by nvcc; host-only files include vorx_device/runtime.hpp."
+#endif
+#include <cstdio>
+
+#include "vorx_device/cuda/launch.cuh"
+#else
+#include "vorx_device/cpu/device.hpp"
+#endif

@@ -1,0 +1,14 @@
+#pragma once
+// The device's runtime API and vector types, for host-only code (no kernels,
+// no launches): on the CUDA backend this file may be compiled by the host
+// compiler, so it must not pull in device syntax.
+
+#if defined(VORX_DEVICE_CUDA)
+#include <cuda_runtime_api.h>
+#include <vector_functions.h>
+#include <vector_types.h>
+#else
+#include "vorx_device/cpu/control.hpp"
+#include "vorx_device/cpu/runtime.hpp"
+#include "vorx_device/cpu/vector_types.hpp"
+#endif

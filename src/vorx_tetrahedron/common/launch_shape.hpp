@@ -1,0 +1,23 @@
+#pragma once
+// The one launch shape of the library: one-dimensional grids of
+// ceil(items / threads per block) blocks.
+
+#include <cstdint>
+
+namespace vorx {
+
+/// Threads per block of the bounding-box and histogram kernels.
+inline constexpr unsigned kBoundingBoxBlockSize = 512;
+
+/// ceil(items / threadsPerBlock); computed in 64 bits so that no item count
+/// near 2^32 wraps around to a small grid.
+constexpr unsigned blocksFor(unsigned items, unsigned threadsPerBlock) {
+  return static_cast<unsigned>((static_cast<std::uint64_t>(items) + threadsPerBlock - 1) / threadsPerBlock);
+}
+
+/// The same for 64-bit work counts (one thread per tetrahedron pair).
+constexpr std::uint64_t blocksFor64(std::uint64_t items, unsigned threadsPerBlock) {
+  return items / threadsPerBlock + (items % threadsPerBlock != 0 ? 1 : 0);
+}
+
+}  // namespace vorx

@@ -1,0 +1,91 @@
+#pragma once
+// The host-side owner of one tetrahedral mesh on the device.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/collision_detection_cuda.h"
+
+namespace vorx {
+
+class CollObjCuda {
+ public:
+  /// The device record of one object; kernels see the object only through it.
+  /// Copied byte for byte to the device, so field order and widths are fixed.
+  struct CollObjData {
+    float4* d_positions;    ///< numPositions vertices, w = 1
+    uint4* d_indices;       ///< numIndices tetrahedra, four vertex indices each
+    uint32_t numIndices;    ///< tetrahedra (not indices)
+    uint32_t numPositions;  ///< vertices
+    float3* d_gridMinBox;   ///< GRID_BB per-block minima; entry 0: the object's box minimum
+    float3* d_gridMaxBox;   ///< GRID_BB per-block maxima; entry 0: the object's box maximum
+    float* d_gridMinAxis;   ///< GRID_BB per-block smallest extents; entry 0: the object's
+    float* d_gridMaxAxis;   ///< GRID_BB per-block largest extents; entry 0: the object's
+    int2* d_indicesCollision;      ///< per tetrahedron {partner, frame}, -1 for none
+    int2* d_indicesSelfCollision;  ///< per tetrahedron {partner in the same object, frame}
+    CollisionData::BarycentricData* d_indicesBarycentric;  ///< per tetrahedron
+    int32_t objectId;  ///< the id the facade assigned
+  };
+
+  CollObjCuda() = default;
+  /// Frees everything the object allocated on the device.
+  ~CollObjCuda();
+  CollObjCuda(const CollObjCuda&) = delete;
+  CollObjCuda& operator=(const CollObjCuda&) = delete;
+
+  /// Allocates the device arrays and record for the given counts and uploads
+  /// the record; m_data.objectId must be set before. Exits the process with
+  /// the CUDA error line when an allocation fails.
+  void malloc(uint32_t numPositions, uint32_t numIndices);
+
+  /// Uploads numPositions x 4 floats (x, y, z, 1 per vertex).
+  void memcpyPositions(float* positions);
+
+  /// Uploads numIndices x 4 vertex indices.
+  void memcpyIndices(unsigned int* indices);
+
+  /// Sets every pair and self-collision result to {-1, -1}.
+  void resetIndicesCollision();
+
+  /// Partner per tetrahedron (x word), -1 for none.
+  void getIndicesCollision(std::vector<int>& indicesCollision);
+  /// The same, plus the barycentric record per tetrahedron.
+  void getIndicesCollision(std::vector<int>& indicesCollision,
+                           std::vector<CollisionData::BarycentricData>& barycentric);
+  /// Partner per tetrahedron where the result is stamped with `frame`, else -1.
+  void getIndicesCollision(std::vector<int>& indicesCollision, int frame);
+
+  CollObjData* d_data = nullptr;
+  CollObjData m_data{};
+  std::vector<int2> hostIndicesCollision;
+  float3 minBox{};
+  float3 maxBox{};
+  float minAxis = 0.0f;
+  float maxAxis = 0.0f;
+  float* axes = nullptr;
+  int32_t BLOCK_BB = 512;
+  int32_t GRID_BB = 0;
+
+ private:
+  void downloadIndicesCollision();
+  void release();
+};
+
+static_assert(sizeof(CollisionData::BarycentricData) == 20, "BarycentricData is 20 bytes on the device");
+static_assert(offsetof(CollObjCuda::CollObjData, d_positions) == 0);
+static_assert(offsetof(CollObjCuda::CollObjData, d_indices) == 8);
+static_assert(offsetof(CollObjCuda::CollObjData, numIndices) == 16);
+static_assert(offsetof(CollObjCuda::CollObjData, numPositions) == 20);
+static_assert(offsetof(CollObjCuda::CollObjData, d_gridMinBox) == 24);
+static_assert(offsetof(CollObjCuda::CollObjData, d_gridMaxBox) == 32);
+static_assert(offsetof(CollObjCuda::CollObjData, d_gridMinAxis) == 40);
+static_assert(offsetof(CollObjCuda::CollObjData, d_gridMaxAxis) == 48);
+static_assert(offsetof(CollObjCuda::CollObjData, d_indicesCollision) == 56);
+static_assert(offsetof(CollObjCuda::CollObjData, d_indicesSelfCollision) == 64);
+static_assert(offsetof(CollObjCuda::CollObjData, d_indicesBarycentric) == 72);
+static_assert(offsetof(CollObjCuda::CollObjData, objectId) == 80);
+static_assert(sizeof(CollObjCuda::CollObjData) == 88);
+
+}  // namespace vorx

@@ -1,0 +1,99 @@
+// What only the CPU device has to get right: spreading blocks over cores,
+// device memory with a capacity, and an honest identity.
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "vorx_device/device.cuh"
+
+namespace {
+
+int workerOfBlock[64];
+
+void kRecordWorker() {
+  if (threadIdx.x == 0) {
+    workerOfBlock[blockIdx.x] = omp_get_thread_num();
+    // Long enough that one worker cannot take every block before the others start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+TEST(CpuDevice, SpreadsBlocksOverAllWorkers) {
+  vorx::device::launch<kRecordWorker>(dim3(64), dim3(128));
+  const std::set<int> workers(std::begin(workerOfBlock), std::end(workerOfBlock));
+  EXPECT_EQ(static_cast<int>(workers.size()), std::min(64, vorx::device::cpu::workerCount()));
+}
+
+TEST(CpuDevice, AllocationPastTheCapacityFailsAndFreeingReturnsMemory) {
+  const std::size_t before = vorx::device::cpu::memoryInUse();
+  vorx::device::cpu::setMemoryCapacity(before + (1 << 20));
+
+  void* fits = nullptr;
+  EXPECT_EQ(cudaMalloc(&fits, 512 * 1024), cudaSuccess);
+  EXPECT_NE(fits, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(fits) % 256, 0u) << "cudaMalloc alignment";
+
+  void* tooLarge = nullptr;
+  cudaGetLastError();
+  EXPECT_EQ(cudaMalloc(&tooLarge, 768 * 1024), cudaErrorMemoryAllocation);
+  EXPECT_EQ(tooLarge, nullptr);
+  EXPECT_EQ(cudaGetLastError(), cudaErrorMemoryAllocation);
+
+  std::size_t free = 0;
+  std::size_t total = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+  EXPECT_EQ(total, before + (1 << 20));
+  EXPECT_LE(free, total - 512 * 1024);
+
+  EXPECT_EQ(cudaFree(fits), cudaSuccess);
+  EXPECT_EQ(vorx::device::cpu::memoryInUse(), before);
+  EXPECT_EQ(cudaMalloc(&tooLarge, 768 * 1024), cudaSuccess);
+  cudaFree(tooLarge);
+  vorx::device::cpu::setMemoryCapacity(0);
+  EXPECT_GT(vorx::device::cpu::memoryCapacity(), before + (1 << 20));
+}
+
+TEST(CpuDevice, RefusesBadPointersAndCopyKinds) {
+  int local = 0;
+  cudaGetLastError();
+  EXPECT_EQ(cudaFree(&local), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpy(nullptr, &local, 4, cudaMemcpyHostToDevice), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpy(&local, &local, 4, static_cast<cudaMemcpyKind>(7)), cudaErrorInvalidMemcpyDirection);
+  void* empty = &local;
+  EXPECT_EQ(cudaMalloc(&empty, 0), cudaSuccess);
+  EXPECT_EQ(empty, nullptr);
+  cudaGetLastError();
+}
+
+TEST(CpuDevice, NamesItselfAsTheHostNotAsAGpu) {
+  int count = 0;
+  ASSERT_EQ(cudaGetDeviceCount(&count), cudaSuccess);
+  EXPECT_EQ(count, 1);
+  const std::string name = vorx::device::cpu::deviceName();
+  EXPECT_NE(name.find("Host CPU"), std::string::npos);
+  int major = 0;
+  int processors = 0;
+  ASSERT_EQ(cudaDeviceGetAttribute(&major, cudaDevAttrComputeCapabilityMajor, 0), cudaSuccess);
+  ASSERT_EQ(cudaDeviceGetAttribute(&processors, cudaDevAttrMultiProcessorCount, 0), cudaSuccess);
+  EXPECT_EQ(major, 9999);
+  EXPECT_EQ(processors, omp_get_num_procs());
+  EXPECT_EQ(cudaSetDevice(1), cudaErrorInvalidDevice);
+  cudaGetLastError();
+}
+
+TEST(CpuDevice, ErrorNamesAndDescriptionsAreCudas) {
+  EXPECT_STREQ(cudaGetErrorName(cudaErrorMemoryAllocation), "cudaErrorMemoryAllocation");
+  EXPECT_STREQ(cudaGetErrorString(cudaErrorMemoryAllocation), "out of memory");
+  EXPECT_STREQ(cudaGetErrorString(cudaErrorInvalidConfiguration), "invalid configuration argument");
+  EXPECT_EQ(static_cast<int>(cudaErrorInvalidConfiguration), 9);
+  EXPECT_STREQ(cudaGetErrorName(static_cast<cudaError_t>(12345)), "unrecognized error code");
+}
+
+}  // namespace

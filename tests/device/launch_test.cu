@@ -1,0 +1,201 @@
+// Launch semantics every kernel of the library relies on, on whichever device
+// the tests are built for.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "vorx_device/device.cuh"
+
+namespace {
+
+template <typename T>
+struct DeviceArray {
+  explicit DeviceArray(std::size_t n) : size(n) {
+    EXPECT_EQ(cudaMalloc(reinterpret_cast<void**>(&data), n * sizeof(T)), cudaSuccess);
+    cudaMemset(data, 0, n * sizeof(T));
+  }
+  ~DeviceArray() { cudaFree(data); }
+  std::vector<T> download() const {
+    std::vector<T> host(size);
+    cudaMemcpy(host.data(), data, size * sizeof(T), cudaMemcpyDeviceToHost);
+    return host;
+  }
+  T* data = nullptr;
+  std::size_t size;
+};
+
+// Each logical thread records its flat id so that every id must appear once.
+__global__ void kRecordIds(unsigned int* seen, unsigned int* blockDims, unsigned int total) {
+  const unsigned int threadsPerBlock = blockDim.x * blockDim.y * blockDim.z;
+  const unsigned int block = blockIdx.x + gridDim.x * (blockIdx.y + gridDim.y * blockIdx.z);
+  const unsigned int thread = threadIdx.x + blockDim.x * (threadIdx.y + blockDim.y * threadIdx.z);
+  const unsigned int id = block * threadsPerBlock + thread;
+  if (id < total) {
+    atomicAdd(&seen[id], 1u);
+    blockDims[id] = threadsPerBlock;
+  }
+}
+
+struct LaunchShape {
+  dim3 grid;
+  dim3 block;
+};
+
+class LaunchIndices : public testing::TestWithParam<LaunchShape> {};
+
+TEST_P(LaunchIndices, EveryLogicalThreadRunsExactlyOnceWithItsIndices) {
+  const LaunchShape shape = GetParam();
+  const unsigned int total = shape.grid.x * shape.grid.y * shape.grid.z * shape.block.x * shape.block.y * shape.block.z;
+  DeviceArray<unsigned int> seen(total);
+  DeviceArray<unsigned int> dims(total);
+  vorx::device::launch<kRecordIds>(shape.grid, shape.block, seen.data, dims.data, total);
+  ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  ASSERT_EQ(cudaGetLastError(), cudaSuccess);
+  const std::vector<unsigned int> counts = seen.download();
+  const std::vector<unsigned int> blockSizes = dims.download();
+  for (unsigned int id = 0; id < total; ++id) {
+    ASSERT_EQ(counts[id], 1u) << "logical thread " << id;
+    ASSERT_EQ(blockSizes[id], shape.block.x * shape.block.y * shape.block.z);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LaunchIndices,
+                         testing::Values(LaunchShape{dim3(1), dim3(1)}, LaunchShape{dim3(1), dim3(1024)},
+                                         LaunchShape{dim3(39), dim3(256)}, LaunchShape{dim3(3, 2, 2), dim3(8, 4, 2)},
+                                         LaunchShape{dim3(1000), dim3(32)}));
+
+__global__ void kMarkRun(unsigned int* flag) { atomicExch(flag, 1u); }
+
+struct RefusedShape {
+  const char* why;
+  dim3 grid;
+  dim3 block;
+};
+
+class RefusedLaunch : public testing::TestWithParam<RefusedShape> {};
+
+TEST_P(RefusedLaunch, DoesNotRunAndIsReportedOnce) {
+  const RefusedShape shape = GetParam();
+  DeviceArray<unsigned int> flag(1);
+  cudaGetLastError();
+  vorx::device::launch<kMarkRun>(shape.grid, shape.block, flag.data);
+  cudaDeviceSynchronize();
+  EXPECT_EQ(cudaGetLastError(), cudaErrorInvalidConfiguration) << shape.why;
+  EXPECT_EQ(cudaGetLastError(), cudaSuccess) << "the error is reported once";
+  EXPECT_EQ(flag.download()[0], 0u) << shape.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, RefusedLaunch,
+                         testing::Values(RefusedShape{"no threads", dim3(4), dim3(0)},
+                                         RefusedShape{"1025 threads", dim3(4), dim3(1025)},
+                                         RefusedShape{"block z of 65", dim3(1), dim3(1, 1, 65)},
+                                         RefusedShape{"grid y of 65536", dim3(1, 65536), dim3(32)}));
+
+TEST(Launch, WithoutBlocksDoesNothingAndReportsNothing) {
+  DeviceArray<unsigned int> flag(1);
+  cudaGetLastError();
+  vorx::device::launch<kMarkRun>(dim3(0), dim3(256), flag.data);
+  EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+  EXPECT_EQ(flag.download()[0], 0u);
+}
+
+// Many threads hammer one counter, and a compare-and-swap lock guards a plain
+// read-modify-write: both totals come out exact only with real atomics and
+// the lock's acquire and release ordering.
+__global__ void kContend(unsigned int* counter, int* lock, unsigned int* guarded, unsigned int n) {
+  const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i >= n) return;
+  atomicAdd(counter, 1u);
+  while (atomicCAS(lock, 0, 1) != 0) {
+  }
+  *guarded = *guarded + 1;
+  __threadfence();
+  atomicExch(lock, 0);
+}
+
+TEST(Atomics, StayExactUnderContention) {
+  constexpr unsigned int n = 1u << 20;
+  DeviceArray<unsigned int> counter(1);
+  DeviceArray<int> lock(1);
+  DeviceArray<unsigned int> guarded(1);
+  vorx::device::launch<kContend>(dim3((n + 255) / 256), dim3(256), counter.data, lock.data, guarded.data, n);
+  cudaDeviceSynchronize();
+  EXPECT_EQ(counter.download()[0], n);
+  EXPECT_EQ(guarded.download()[0], n);
+  EXPECT_EQ(lock.download()[0], 0);
+}
+
+// A block-cooperative kernel: a shared-memory tree reduction with a barrier
+// after every phase. Only correct if no thread of a phase runs before every
+// thread of the previous one has finished.
+constexpr unsigned int kReduceBlock = 512;
+
+__global__ void kBlockSum(const unsigned int* values, unsigned int n, unsigned int* blockSums) {
+  VORX_BLOCK_SHARED unsigned int partial[kReduceBlock];
+  vorx::device::forEachThreadOfBlock([&](unsigned int t) {
+    const unsigned int i = blockIdx.x * blockDim.x + t;
+    partial[t] = i < n ? values[i] : 0u;
+  });
+  for (unsigned int stride = blockDim.x / 2; stride > 0; stride /= 2) {
+    vorx::device::forEachThreadOfBlock([&](unsigned int t) {
+      if (t < stride) partial[t] += partial[t + stride];
+    });
+  }
+  vorx::device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t == 0) blockSums[blockIdx.x] = partial[0];
+  });
+}
+
+TEST(CooperativeLaunch, SharedMemoryAndBarriersReduceEachBlock) {
+  constexpr unsigned int n = 5000;
+  constexpr unsigned int blocks = (n + kReduceBlock - 1) / kReduceBlock;
+  std::vector<unsigned int> host(n);
+  for (unsigned int i = 0; i < n; ++i) host[i] = i % 97;
+  DeviceArray<unsigned int> values(n);
+  DeviceArray<unsigned int> sums(blocks);
+  cudaMemcpy(values.data, host.data(), n * sizeof(unsigned int), cudaMemcpyHostToDevice);
+  vorx::device::launchCooperative<kBlockSum>(dim3(blocks), dim3(kReduceBlock), values.data, n, sums.data);
+  cudaDeviceSynchronize();
+  const std::vector<unsigned int> result = sums.download();
+  for (unsigned int b = 0; b < blocks; ++b) {
+    unsigned int expected = 0;
+    for (unsigned int i = b * kReduceBlock; i < std::min(n, (b + 1) * kReduceBlock); ++i) expected += host[i];
+    EXPECT_EQ(result[b], expected) << "block " << b;
+  }
+}
+
+__device__ unsigned int deviceSymbol = 7;
+
+TEST(Symbols, CopyAndAddressReachTheDeviceGlobal) {
+  const unsigned int value = 42;
+  ASSERT_EQ(cudaMemcpyToSymbol(deviceSymbol, &value, sizeof value), cudaSuccess);
+  unsigned int back = 0;
+  ASSERT_EQ(cudaMemcpyFromSymbol(&back, deviceSymbol, sizeof back, 0, cudaMemcpyDeviceToHost), cudaSuccess);
+  EXPECT_EQ(back, 42u);
+  void* address = nullptr;
+  ASSERT_EQ(cudaGetSymbolAddress(&address, deviceSymbol), cudaSuccess);
+  ASSERT_EQ(cudaMemset(address, 0, sizeof(unsigned int)), cudaSuccess);
+  cudaMemcpy(&back, address, sizeof back, cudaMemcpyDeviceToHost);
+  EXPECT_EQ(back, 0u);
+}
+
+TEST(Events, MeasureANonNegativeInterval) {
+  cudaEvent_t start = nullptr;
+  cudaEvent_t stop = nullptr;
+  ASSERT_EQ(cudaEventCreate(&start), cudaSuccess);
+  ASSERT_EQ(cudaEventCreate(&stop), cudaSuccess);
+  cudaEventRecord(start);
+  DeviceArray<unsigned int> flag(1);
+  vorx::device::launch<kMarkRun>(dim3(64), dim3(256), flag.data);
+  cudaEventRecord(stop);
+  ASSERT_EQ(cudaEventSynchronize(stop), cudaSuccess);
+  float ms = -1.0f;
+  ASSERT_EQ(cudaEventElapsedTime(&ms, start, stop), cudaSuccess);
+  EXPECT_GE(ms, 0.0f);
+  cudaEventDestroy(start);
+  cudaEventDestroy(stop);
+}
+
+}  // namespace
