@@ -1,6 +1,7 @@
 #pragma once
-// The device's runtime API and vector types, for host-only code (no kernels,
-// no launches): on the CUDA backend this file may be compiled by the host
+// The device's runtime API, vector types and execution-space qualifiers, for
+// host-only code and for functions shared by host and device (no kernels, no
+// launches): on the CUDA backend this file may be compiled by the host
 // compiler, so it must not pull in device syntax.
 
 #if defined(VORX_DEVICE_CUDA)
@@ -9,6 +10,7 @@
 #include <vector_types.h>
 #else
 #include "vorx_device/cpu/control.hpp"
+#include "vorx_device/cpu/qualifiers.hpp"
 #include "vorx_device/cpu/runtime.hpp"
 #include "vorx_device/cpu/vector_types.hpp"
 #endif

@@ -9,9 +9,13 @@
 /// tetrahedron. Results come back as one int per tetrahedron: the index of a
 /// tetrahedron of the other mesh it intersects, or -1 for none.
 
+#include <Eigen/Core>
 #include <vector>
 
 namespace vorx {
+
+/// Four zero-based vertex indices of one tetrahedron.
+using Vector4u = Eigen::Matrix<unsigned int, 4, 1>;
 
 /// The result record of one object pair, owned by a Callback. The facade
 /// sizes the vectors when the callback is registered and overwrites them with
@@ -46,3 +50,35 @@ struct Callback {
 };
 
 }  // namespace vorx
+
+namespace vorx::ground_truth {
+
+/// Exact host tests that serve as ground truth for the GPU methods.
+/// Single-threaded; each member works on its arguments alone.
+class CollisionDetectionTetrahedron {
+ public:
+  /// Tests every pair of tetrahedra of A and B whose axis-aligned boxes
+  /// overlap with the test of `overlapIndex` (0 SAT, 2 GJK, 3 MPR, 4 GJK-EPA,
+  /// 5 MPR penetration, 8 SAT without edge axes; libccd runs 2 to 5). Fills
+  /// collidingA with a partner in B per tetrahedron of A (the last in index
+  /// order) or -1, and collidingB likewise. Prints "Overlap Test: <name>".
+  /// Throws std::invalid_argument for an unknown index or a vertex index out
+  /// of range, before either list is touched.
+  void checkCollisionGPR(const std::vector<Eigen::Vector3f>& verticesA, const std::vector<Vector4u>& tetsA,
+                         const std::vector<Eigen::Vector3f>& verticesB, const std::vector<Vector4u>& tetsB,
+                         std::vector<int>& collidingA, std::vector<int>& collidingB, int overlapIndex);
+
+  /// For every tetrahedron of A, a tetrahedron of B that strictly contains one
+  /// of its vertices (the last found), else the entry keeps its value; result
+  /// is grown to A's size with -1. Throws std::invalid_argument for a vertex
+  /// index out of range.
+  void checkCollisionBary(const std::vector<Eigen::Vector3f>& verticesA, const std::vector<Vector4u>& tetsA,
+                          const std::vector<Eigen::Vector3f>& verticesB, const std::vector<Vector4u>& tetsB,
+                          std::vector<int>& result);
+
+  /// Barycentric weights of p in the tetrahedron (a, b, c, d), in that order.
+  void calculateBaryTet(const Eigen::Vector3f& p, const Eigen::Vector3f& a, const Eigen::Vector3f& b,
+                        const Eigen::Vector3f& c, const Eigen::Vector3f& d, Eigen::Vector4f& bary);
+};
+
+}  // namespace vorx::ground_truth

@@ -1,0 +1,265 @@
+#pragma once
+// The separating-axis test of two tetrahedra, shared by the device tests and
+// the host reference so that both make the same decisions bit for bit.
+//
+// Candidate axes, in the order they are tried: the four face normals of A,
+// the four of B, then the 36 cross products of an edge of A with an edge of
+// B. The search stops at the first axis that separates.
+//
+// Tolerance. A vertex counts as inside a face only when its plane distance
+// n . (v - p) is below -tolerance, and as strictly on one side of an axis only
+// beyond +-tolerance, with
+//     tolerance = kSatEpsilon * maxAbsComponent(n) * span
+// where span is the largest side of the box around both tetrahedra. The
+// tolerance therefore grows with the pair exactly as the distances do: scaling
+// both tetrahedra by a power of two changes no answer, and contact without
+// penetration (a vertex on a face plane, up to rounding) is no collision,
+// whatever the units of the mesh.
+//
+// The functions below expect tetrahedra already in canonical order
+// (tetrahedron_pair.cuh); the entry points (checkCollisionSAT...) put them
+// there.
+
+#include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
+
+namespace vorx::narrow_phase {
+
+inline constexpr float kSatEpsilon = 1.1920929e-07f;       // 2^-23
+inline constexpr float kLargestFloat = 3.4028235e+38f;      // FLT_MAX
+inline constexpr float kSmallestNormalFloat = 1.1754944e-38f;  // FLT_MIN
+/// Squared sine below which the host reference treats an edge-pair axis as
+/// parallel edges and skips it ((2^-23 * 1e-5)^2, relative to the edges).
+inline constexpr float kParallelEdgesSq = 1.4210854e-24f;
+
+/// Which edge-pair axes the host reference skips; the device classifies all.
+enum class EdgeAxes { kAll, kSkipParallel };
+
+struct FaceOfTetrahedron {
+  int base, first, second;  // normal = (V[first] - V[base]) x (V[second] - V[base])
+};
+
+// Outward normals for positively oriented tetrahedra.
+__host__ __device__ __forceinline__ FaceOfTetrahedron faceOfTetrahedron(int face) {
+  switch (face) {
+    case 0: return {0, 1, 3};
+    case 1: return {1, 2, 3};
+    case 2: return {2, 0, 3};
+    default: return {0, 2, 1};
+  }
+}
+
+__host__ __device__ __forceinline__ float3 faceNormal(const float3* const* V, int face) {
+  const FaceOfTetrahedron f = faceOfTetrahedron(face);
+  return cross(sub(*V[f.first], *V[f.base]), sub(*V[f.second], *V[f.base]));
+}
+
+struct EdgeOfTetrahedron {
+  int p, q;  // edge vector V[p] - V[q]
+};
+
+__host__ __device__ __forceinline__ EdgeOfTetrahedron edgeOfTetrahedron(int edge) {
+  switch (edge) {
+    case 0: return {0, 1};
+    case 1: return {0, 2};
+    case 2: return {0, 3};
+    case 3: return {1, 2};
+    case 4: return {1, 3};
+    default: return {2, 3};
+  }
+}
+
+__host__ __device__ __forceinline__ float planeDistance(const float3& v, const float3& p, const float3& n) {
+  return n.x * (v.x - p.x) + n.y * (v.y - p.y) + n.z * (v.z - p.z);
+}
+
+__host__ __device__ __forceinline__ float planeTolerance(const float3& n, float span) {
+  return kSatEpsilon * maxAbsComponent(n) * span;
+}
+
+/// True when no vertex of V lies inside the plane (p, n) by more than the tolerance.
+__host__ __device__ __forceinline__ bool verticesOutside(const float3* const* V, const float3& p, const float3& n,
+                                                         float span) {
+  const float tolerance = planeTolerance(n, span);
+  for (int i = 0; i < 4; ++i) {
+    if (planeDistance(*V[i], p, n) < -tolerance) return false;
+  }
+  return true;
+}
+
+/// +1: some vertices beyond +tolerance and none beyond -tolerance; 0: both;
+/// -1: none beyond +tolerance.
+__host__ __device__ __forceinline__ int verticesSide(const float3* const* V, const float3& p, const float3& n,
+                                                     float span) {
+  const float tolerance = planeTolerance(n, span);
+  int positive = 0;
+  int negative = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float d = planeDistance(*V[i], p, n);
+    if (d > tolerance) ++positive;
+    if (d < -tolerance) ++negative;
+    if (positive != 0 && negative != 0) return 0;
+  }
+  return positive != 0 ? 1 : -1;
+}
+
+__host__ __device__ __forceinline__ bool separatingFace(const float3* const* A, const float3* const* B, float span) {
+  for (int face = 0; face < 4; ++face) {
+    const float3 n = faceNormal(A, face);
+    if (verticesOutside(B, *A[faceOfTetrahedron(face).base], n, span)) return true;
+  }
+  return false;
+}
+
+__host__ __device__ __forceinline__ bool isParallelEdgePair(const float3& axis, const float3& edgeA,
+                                                            const float3& edgeB) {
+  const float scale = maxAbsComponent(edgeA) * maxAbsComponent(edgeB);
+  return dot(axis, axis) <= kParallelEdgesSq * scale * scale;
+}
+
+template <EdgeAxes kEdgeAxes>
+__host__ __device__ __forceinline__ bool separatingEdgePair(const float3* const* A, const float3* const* B,
+                                                            float span) {
+  float3 edgesA[6];
+  for (int k = 0; k < 6; ++k) {
+    const EdgeOfTetrahedron e = edgeOfTetrahedron(k);
+    edgesA[k] = sub(*A[e.p], *A[e.q]);
+  }
+  for (int k = 0; k < 6; ++k) {
+    const float3& reference = *A[edgeOfTetrahedron(k).q];
+    for (int m = 0; m < 6; ++m) {
+      const EdgeOfTetrahedron e = edgeOfTetrahedron(m);
+      const float3 edgeB = sub(*B[e.p], *B[e.q]);
+      const float3 axis = cross(edgesA[k], edgeB);
+      if (kEdgeAxes == EdgeAxes::kSkipParallel && isParallelEdgePair(axis, edgesA[k], edgeB)) continue;
+      const int sideA = verticesSide(A, reference, axis, span);
+      if (sideA == 0) continue;
+      const int sideB = verticesSide(B, reference, axis, span);
+      if (sideA * sideB < 0) return true;
+    }
+  }
+  return false;
+}
+
+/// The pair in canonical order, with its span.
+struct CanonicalPair {
+  const float3* a[4];
+  const float3* b[4];
+  float span;
+};
+
+__host__ __device__ __forceinline__ CanonicalPair canonicalPair(const float3* const* A, const float3* const* B) {
+  CanonicalPair pair;
+  canonicalOrder(A, pair.a);
+  canonicalOrder(B, pair.b);
+  pair.span = pairSpan(A, B);
+  return pair;
+}
+
+template <EdgeAxes kEdgeAxes>
+__host__ __device__ __forceinline__ bool satOverlap(const float3* const* A, const float3* const* B) {
+  const CanonicalPair pair = canonicalPair(A, B);
+  if (separatingFace(pair.a, pair.b, pair.span)) return false;
+  if (separatingFace(pair.b, pair.a, pair.span)) return false;
+  return !separatingEdgePair<kEdgeAxes>(pair.a, pair.b, pair.span);
+}
+
+__host__ __device__ __forceinline__ bool satOverlapFacesOnly(const float3* const* A, const float3* const* B) {
+  const CanonicalPair pair = canonicalPair(A, B);
+  return !separatingFace(pair.a, pair.b, pair.span) && !separatingFace(pair.b, pair.a, pair.span);
+}
+
+// ---------------------------------------------------------------------------
+// Least-overlap tracking: the same axes and answers, and on the way the axis
+// along which the tetrahedra overlap least (depths in unnormalised units).
+
+__host__ __device__ __forceinline__ void replaceIfShallower(float depth, const float3& axis, float3* mtv,
+                                                            float* mtvDepth) {
+  const float magnitude = absf(depth);
+  if (magnitude < *mtvDepth) {
+    *mtvDepth = magnitude;
+    *mtv = axis;
+  }
+}
+
+__host__ __device__ __forceinline__ bool verticesOutsideMTV(const float3* const* V, const float3& p, const float3& n,
+                                                            float span, float3* mtv, float* mtvDepth) {
+  const float tolerance = planeTolerance(n, span);
+  float depth = kSmallestNormalFloat;
+  bool inside = false;
+  for (int i = 0; i < 4; ++i) {
+    const float d = planeDistance(*V[i], p, n);
+    if (d < -tolerance) {
+      inside = true;
+      depth = maxf(depth, absf(d));
+    }
+  }
+  if (!inside) return true;
+  replaceIfShallower(depth, n, mtv, mtvDepth);
+  return false;
+}
+
+__host__ __device__ __forceinline__ int verticesSideMTV(const float3* const* V, const float3& p, const float3& n,
+                                                        float span, float* minNeg, float* maxPos) {
+  const float tolerance = planeTolerance(n, span);
+  int positive = 0;
+  int negative = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float d = planeDistance(*V[i], p, n);
+    if (d > tolerance) {
+      ++positive;
+      *maxPos = maxf(*maxPos, d);
+    }
+    if (d < -tolerance) {
+      ++negative;
+      *minNeg = minf(*minNeg, d);
+    }
+  }
+  if (positive != 0 && negative != 0) return 0;
+  return positive != 0 ? 1 : -1;
+}
+
+__host__ __device__ __forceinline__ bool separatingFaceMTV(const float3* const* A, const float3* const* B, float span,
+                                                           float3* mtv, float* mtvDepth) {
+  for (int face = 0; face < 4; ++face) {
+    const float3 n = faceNormal(A, face);
+    if (verticesOutsideMTV(B, *A[faceOfTetrahedron(face).base], n, span, mtv, mtvDepth)) return true;
+  }
+  return false;
+}
+
+__host__ __device__ __forceinline__ bool separatingEdgePairMTV(const float3* const* A, const float3* const* B,
+                                                               float span, float3* mtv, float* mtvDepth) {
+  float3 edgesA[6];
+  for (int k = 0; k < 6; ++k) {
+    const EdgeOfTetrahedron e = edgeOfTetrahedron(k);
+    edgesA[k] = sub(*A[e.p], *A[e.q]);
+  }
+  for (int k = 0; k < 6; ++k) {
+    const float3& reference = *A[edgeOfTetrahedron(k).q];
+    for (int m = 0; m < 6; ++m) {
+      const EdgeOfTetrahedron e = edgeOfTetrahedron(m);
+      const float3 axis = cross(edgesA[k], sub(*B[e.p], *B[e.q]));
+      float maxPosA = kSmallestNormalFloat;
+      float minNegA = kLargestFloat;
+      float maxPosB = kSmallestNormalFloat;
+      float minNegB = kLargestFloat;
+      const int sideA = verticesSideMTV(A, reference, axis, span, &minNegA, &maxPosA);
+      const int sideB = verticesSideMTV(B, reference, axis, span, &minNegB, &maxPosB);
+      if (sideA * sideB < 0) return true;
+      replaceIfShallower(absf(maxPosB - minNegA), axis, mtv, mtvDepth);
+      replaceIfShallower(absf(maxPosA - minNegB), axis, mtv, mtvDepth);
+    }
+  }
+  return false;
+}
+
+__host__ __device__ __forceinline__ bool satOverlapMTV(const float3* const* A, const float3* const* B) {
+  const CanonicalPair pair = canonicalPair(A, B);
+  float3 mtv = make_float3(0.0f, 0.0f, 0.0f);
+  float mtvDepth = kLargestFloat;
+  if (separatingFaceMTV(pair.a, pair.b, pair.span, &mtv, &mtvDepth)) return false;
+  if (separatingFaceMTV(pair.b, pair.a, pair.span, &mtv, &mtvDepth)) return false;
+  return !separatingEdgePairMTV(pair.a, pair.b, pair.span, &mtv, &mtvDepth);
+}
+
+}  // namespace vorx::narrow_phase
