@@ -7,6 +7,8 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev libccd-dev
+  # tests: exact predicates, and real meshes tetrahedralised from CGAL's sample data
+  libcgal-dev libcgal-demo tetgen
 )
 
 # The CPU backend runs Thrust on OpenMP: the CUDA toolkit's copy where one is

@@ -12,9 +12,10 @@
 //     tolerance = kSatEpsilon * maxAbsComponent(n) * span
 // where span is the largest side of the box around both tetrahedra. The
 // tolerance therefore grows with the pair exactly as the distances do: scaling
-// both tetrahedra by a power of two changes no answer, and contact without
-// penetration (a vertex on a face plane, up to rounding) is no collision,
-// whatever the units of the mesh.
+// both tetrahedra by a power of two changes no answer (as long as the cubed
+// sizes stay within float range, sizes of about 1e-8 to 1e8), and contact
+// without penetration (a vertex on a face plane, up to rounding) is no
+// collision, whatever the units of the mesh.
 //
 // The functions below expect tetrahedra already in canonical order
 // (tetrahedron_pair.cuh); the entry points (checkCollisionSAT...) put them

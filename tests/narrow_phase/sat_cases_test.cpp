@@ -1,0 +1,160 @@
+// The separating-axis family and GJK on the cases where they are easy to get
+// wrong: containment, touching contact, the tolerance, edge-only separation,
+// orientation and units. Every case runs on the host reference and, through
+// real kernel launches, on the device.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "exact_predicate.hpp"
+#include "tetrahedra.hpp"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
+
+namespace vorx::testing {
+namespace {
+
+using V = Eigen::Vector3f;
+
+struct SatCase {
+  std::string name;
+  Tet a;
+  Tet b;
+  bool sat;                  // SAT and SAT-MTV
+  bool satNoEdges;           // faces only
+  std::optional<bool> gjk;   // where GJK's answer is defined away from touching
+};
+
+std::ostream& operator<<(std::ostream& out, const SatCase& c) { return out << c.name; }
+
+Tet negative(const Tet& t) { return t.permuted({0, 2, 1, 3}); }
+
+// The demo's contact tetrahedra: TB rests on a face of TA; "colliding" pushes
+// it one machine epsilon into TA along the face normal, "separating" pulls it
+// one epsilon away, computed in single precision as the demo places it.
+Tet contactTA() { return makeTet({0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}); }
+Tet contactTB(float epsilon) {
+  const float e = (1.0f / std::sqrt(3.0f)) * epsilon;
+  return makeTet({0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}).shiftedBy(V(e, e, -e));
+}
+
+// B's top vertex pokes through A's bottom face z = 0 by `depth`.
+Tet pokingUp(float depth) { return makeTet({0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {0.2f, 0.2f, depth}); }
+
+std::vector<SatCase> cases() {
+  const Tet unit = unitTet();
+  const Tet big = makeTet({-1, -1, -1}, {3, -1, -1}, {-1, 3, -1}, {-1, -1, 3});
+  const Tet small = unit.scaledBy(0.2f).shiftedBy(V(0.1f, 0.1f, 0.1f));
+  // Ridges along x (top of A) and along y (bottom of B), a hair apart in z:
+  // only the cross product of the two ridge edges separates them.
+  const Tet ridgeA = makeTet({-1, 0, 0}, {1, 0, 0}, {0, 1, -1}, {0, -1, -1});
+  const Tet ridgeB = makeTet({0, -1, 0.01f}, {0, 1, 0.01f}, {1, 0, 1}, {-1, 0, 1});
+  return {
+      {"identical", unit, unit, true, true, true},
+      {"inside", big, small, true, true, true},
+      {"inside, outer negatively oriented", negative(big), small, true, true, true},
+      {"inside, both negatively oriented", negative(big), negative(small), true, true, true},
+      {"inner first", small, big, true, true, true},
+      {"shared face", unit, makeTet({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}), false, false, std::nullopt},
+      {"shared edge", unit, makeTet({0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}), false, false, std::nullopt},
+      {"shared vertex", unit, makeTet({0, 0, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}), false, false, std::nullopt},
+      {"vertex within the tolerance below a face", unit, pokingUp(5e-8f), false, false, std::nullopt},
+      {"vertex clearly through a face", unit, pokingUp(1e-3f), true, true, true},
+      {"separated by an edge pair only", ridgeA, ridgeB, false, true, false},
+      {"parallel edges, apart", unit, unit.shiftedBy(V(2, 0, 0)), false, false, false},
+      {"parallel edges, overlapping", unit, unit.shiftedBy(V(0.1f, 0.1f, 0.1f)), true, true, true},
+      {"far apart", unit, unit.shiftedBy(V(100, 0, 0)), false, false, false},
+      {"contact resting", contactTA(), contactTB(0.0f), false, false, std::nullopt},
+      {"contact colliding", contactTA(), contactTB(-FLT_EPSILON), true, true, std::nullopt},
+      {"contact separating", contactTA(), contactTB(FLT_EPSILON), false, false, std::nullopt},
+  };
+}
+
+class SatCases : public ::testing::TestWithParam<SatCase> {};
+
+TEST_P(SatCases, HostAndDeviceGiveTheExpectedAnswer) {
+  const SatCase& c = GetParam();
+  const TetPair pair{c.a, c.b};
+  EXPECT_EQ(hostSAT(pair), c.sat) << "host SAT";
+  EXPECT_EQ(hostSATNoEdges(pair), c.satNoEdges) << "host SAT without edges";
+  EXPECT_EQ(deviceTest(kOverlapTestSAT, {pair})[0], c.sat) << "device SAT";
+  EXPECT_EQ(deviceTest(kOverlapTestSATMTV, {pair})[0], c.sat) << "device SAT-MTV";
+  EXPECT_EQ(deviceTest(kOverlapTestSATNoEdges, {pair})[0], c.satNoEdges) << "device SAT without edges";
+  if (c.gjk) {
+    EXPECT_EQ(deviceTest(kOverlapTestGJK, {pair})[0], *c.gjk) << "device GJK";
+    EXPECT_EQ(hostGJK(pair), *c.gjk) << "GJK on the host";
+  }
+}
+
+TEST_P(SatCases, AnswersDoNotChangeWithPowerOfTwoUnits) {
+  const SatCase& c = GetParam();
+  for (int exponent : {-24, -12, -7, -1, 1, 7, 12, 24}) {
+    const float factor = std::ldexp(1.0f, exponent);
+    const TetPair pair{c.a.scaledBy(factor), c.b.scaledBy(factor)};
+    EXPECT_EQ(hostSAT(pair), c.sat) << "scaled by 2^" << exponent;
+    EXPECT_EQ(deviceTest(kOverlapTestSAT, {pair})[0], c.sat) << "scaled by 2^" << exponent;
+    EXPECT_EQ(hostSATNoEdges(pair), c.satNoEdges) << "scaled by 2^" << exponent;
+    if (c.gjk) EXPECT_EQ(hostGJK(pair), *c.gjk) << "scaled by 2^" << exponent;
+  }
+}
+
+TEST_P(SatCases, TetATetAgreesWhereTheAnswerIsNotTouching) {
+  const SatCase& c = GetParam();
+  if (!c.gjk) GTEST_SKIP() << "touching contact: tet_a_tet has no tolerance";
+  EXPECT_EQ(hostTetATet({c.a, c.b}), c.sat);
+  EXPECT_EQ(hostTetATet({negative(c.a), negative(c.b)}), c.sat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SatCases, ::testing::ValuesIn(cases()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(SatCasesExact, TheHandMadeCasesAreWhatTheyClaim) {
+  // The edge-pair case must really be disjoint, the poking case really overlapping.
+  const auto all = cases();
+  for (const SatCase& c : all) {
+    if (!c.gjk) continue;
+    auto a = c.a.pointers();
+    auto b = c.b.pointers();
+    EXPECT_EQ(exactlyIntersect(a.data(), b.data()), c.sat) << c.name;
+  }
+}
+
+TEST(SatBuildingBlocks, FaceNormalsOfTheUnitTetrahedronPointOutward) {
+  float3 v[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const float3* V[4] = {&v[0], &v[1], &v[2], &v[3]};
+  const float3 expected[4] = {{0, -1, 0}, {1, 1, 1}, {-1, 0, 0}, {0, 0, -1}};
+  for (int face = 0; face < 4; ++face) {
+    const float3 n = narrow_phase::faceNormal(V, face);
+    EXPECT_EQ(n.x, expected[face].x) << face;
+    EXPECT_EQ(n.y, expected[face].y) << face;
+    EXPECT_EQ(n.z, expected[face].z) << face;
+  }
+}
+
+TEST(SatBuildingBlocks, SideCodes) {
+  const float3 p{0, 0, 0};
+  const float3 n{0, 0, 1};
+  auto side = [&](float z0, float z1, float z2, float z3) {
+    float3 v[4] = {{0, 0, z0}, {1, 0, z1}, {0, 1, z2}, {1, 1, z3}};
+    const float3* V[4] = {&v[0], &v[1], &v[2], &v[3]};
+    return narrow_phase::verticesSide(V, p, n, 1.0f);
+  };
+  EXPECT_EQ(side(0, 0, 0, 0), -1) << "all on the plane";
+  EXPECT_EQ(side(0, 0, 1, 1), 1) << "two on, two above";
+  EXPECT_EQ(side(0, 1, -1, 0), 0) << "one above, one below";
+  EXPECT_EQ(side(-1, -2, 0, 0), -1) << "below and on";
+  EXPECT_EQ(side(1e-8f, -1e-8f, 0, 0), -1) << "within the tolerance counts as on";
+}
+
+}  // namespace
+}  // namespace vorx::testing

@@ -1,0 +1,18 @@
+#pragma once
+// Ground truth beyond floating point: CGAL's exact predicates decide whether
+// two tetrahedra (closed sets, given by float vertices) intersect.
+
+#include <Eigen/Core>
+
+namespace vorx::testing {
+
+/// True when the closed tetrahedra intersect, decided exactly for the given
+/// float coordinates (touching counts as intersecting).
+bool exactlyIntersect(const Eigen::Vector3f* const* A, const Eigen::Vector3f* const* B);
+
+/// True when the exact answer does not change if B shrinks or grows about its
+/// centroid by the factor `margin`: the pair is away from touching contact,
+/// and every correct overlap test must give the exact answer on it.
+bool isAwayFromContact(const Eigen::Vector3f* const* A, const Eigen::Vector3f* const* B, float margin);
+
+}  // namespace vorx::testing
