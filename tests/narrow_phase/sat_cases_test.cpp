@@ -102,13 +102,6 @@ TEST_P(SatCases, AnswersDoNotChangeWithPowerOfTwoUnits) {
   }
 }
 
-TEST_P(SatCases, TetATetAgreesWhereTheAnswerIsNotTouching) {
-  const SatCase& c = GetParam();
-  if (!c.gjk) GTEST_SKIP() << "touching contact: tet_a_tet has no tolerance";
-  EXPECT_EQ(hostTetATet({c.a, c.b}), c.sat);
-  EXPECT_EQ(hostTetATet({negative(c.a), negative(c.b)}), c.sat);
-}
-
 INSTANTIATE_TEST_SUITE_P(Pairs, SatCases, ::testing::ValuesIn(cases()),
                          [](const auto& info) {
                            std::string name = info.param.name;
@@ -118,14 +111,17 @@ INSTANTIATE_TEST_SUITE_P(Pairs, SatCases, ::testing::ValuesIn(cases()),
                            return name;
                          });
 
-TEST(SatCasesExact, TheHandMadeCasesAreWhatTheyClaim) {
-  // The edge-pair case must really be disjoint, the poking case really overlapping.
-  const auto all = cases();
-  for (const SatCase& c : all) {
+// Away from touching contact the answers are exact: the hand-made cases must
+// really be what they claim (the edge-pair case disjoint, the poking case
+// overlapping), and tet_a_tet, which has no tolerance, must agree.
+TEST(SatCasesAwayFromContact, AreExactAndAgreeWithTetATet) {
+  for (const SatCase& c : cases()) {
     if (!c.gjk) continue;
     auto a = c.a.pointers();
     auto b = c.b.pointers();
     EXPECT_EQ(exactlyIntersect(a.data(), b.data()), c.sat) << c.name;
+    EXPECT_EQ(hostTetATet({c.a, c.b}), c.sat) << c.name;
+    EXPECT_EQ(hostTetATet({negative(c.a), negative(c.b)}), c.sat) << c.name;
   }
 }
 
