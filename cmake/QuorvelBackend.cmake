@@ -18,6 +18,45 @@ function(_quorvel_has_nvidia_gpu result)
   endif()
 endfunction()
 
+# Thrust for the CPU backend: the CUDA toolkit's copy where it works beside
+# the CPU device, Debian's libthrust-dev otherwise. The toolkit's (CCCL 3)
+# pulls in the real CUDA runtime headers whenever the host compiler can reach
+# them (some systems link them into /usr/local/include), and their types
+# would clash with the CPU device's; a trial compile tells.
+function(_quorvel_thrust_works_with_cpu_device include_dir result)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_INCLUDES "${PROJECT_SOURCE_DIR}/src" "${include_dir}")
+  set(CMAKE_REQUIRED_FLAGS "-std=c++17 ${OpenMP_CXX_FLAGS}")
+  set(CMAKE_REQUIRED_DEFINITIONS -DTHRUST_DEVICE_SYSTEM=THRUST_DEVICE_SYSTEM_OMP)
+  set(CMAKE_REQUIRED_QUIET ON)
+  unset(_quorvel_thrust_compiles CACHE)
+  check_cxx_source_compiles("
+    #include \"vorx_device/device.cuh\"
+    #include <thrust/device_vector.h>
+    #include <thrust/sort.h>
+    int main() { thrust::device_vector<int2> v(4); thrust::sort(v.begin(), v.end(),
+      [](int2 a, int2 b) { return a.x < b.x; }); return 0; }" _quorvel_thrust_compiles)
+  set(${result} ${_quorvel_thrust_compiles} PARENT_SCOPE)
+  unset(_quorvel_thrust_compiles CACHE)
+endfunction()
+
+function(_quorvel_find_thrust_for_cpu)
+  if(QUORVEL_THRUST_INCLUDE_DIR)
+    return()
+  endif()
+  foreach(candidate $ENV{CUDA_PATH}/include/cccl /usr/local/cuda/include/cccl /usr/include)
+    if(EXISTS "${candidate}/thrust/version.h")
+      _quorvel_thrust_works_with_cpu_device("${candidate}" works)
+      if(works)
+        set(QUORVEL_THRUST_INCLUDE_DIR "${candidate}" CACHE PATH "Thrust headers for the CPU backend")
+        return()
+      endif()
+      message(STATUS "quorvel: Thrust in ${candidate} does not build beside the CPU device; trying the next")
+    endif()
+  endforeach()
+  message(FATAL_ERROR "No usable Thrust: install Debian's libthrust-dev.")
+endfunction()
+
 _quorvel_has_nvidia_gpu(_quorvel_gpu)
 if(_quorvel_gpu)
   set(_quorvel_default_backend cuda)
@@ -40,14 +79,7 @@ if(QUORVEL_BACKEND STREQUAL "cuda")
   find_package(CUDAToolkit REQUIRED)
 elseif(QUORVEL_BACKEND STREQUAL "cpu")
   find_package(OpenMP REQUIRED COMPONENTS CXX)
-  # Thrust: the CUDA toolkit's copy where one is installed, Debian's otherwise.
-  find_path(QUORVEL_THRUST_INCLUDE_DIR thrust/version.h
-    HINTS $ENV{CUDA_PATH}/include/cccl /usr/local/cuda/include/cccl
-    PATHS /usr/include
-    NO_DEFAULT_PATH)
-  if(NOT QUORVEL_THRUST_INCLUDE_DIR)
-    message(FATAL_ERROR "Thrust not found: install the CUDA toolkit or Debian's libthrust-dev.")
-  endif()
+  _quorvel_find_thrust_for_cpu()
   message(STATUS "quorvel: Thrust from ${QUORVEL_THRUST_INCLUDE_DIR}")
 else()
   message(FATAL_ERROR "QUORVEL_BACKEND must be cuda or cpu, not '${QUORVEL_BACKEND}'.")

@@ -11,11 +11,9 @@ packages=(
   libcgal-dev libcgal-demo tetgen
 )
 
-# The CPU backend runs Thrust on OpenMP: the CUDA toolkit's copy where one is
-# installed, Debian's otherwise.
-if [ ! -f "${CUDA_PATH:-/usr/local/cuda}/include/cccl/thrust/version.h" ]; then
-  packages+=(libthrust-dev)
-fi
+# The CPU backend runs Thrust on OpenMP: the CUDA toolkit's copy where it
+# builds beside the CPU device, Debian's otherwise (the build decides).
+packages+=(libthrust-dev)
 
 missing=()
 for package in "${packages[@]}"; do

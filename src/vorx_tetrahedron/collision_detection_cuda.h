@@ -49,6 +49,90 @@ struct Callback {
   CollisionData collisionData;
 };
 
+class CollObjCuda;
+class GridCuda;
+
+/// Runs the GPU detection methods on tetrahedral meshes and hands back their
+/// results, timings and counts.
+///
+/// Two independent sets of objects: the object list (addObject, ids 0, 1, ...),
+/// on which checkCollision and checkCollisionNoLoop run pair by pair as the
+/// registered callbacks name them; and the fixed pair objA/objB made by init,
+/// on which checkCollisionSAT runs. The facade owns its objects and frees
+/// their device memory when it is destroyed; callbacks stay the caller's.
+///
+/// Inputs are checked before anything is allocated or launched: a null array
+/// with a non-zero count or a vertex index not below the vertex count throws
+/// std::invalid_argument, an unknown object id std::out_of_range.
+/// Single-threaded: one call at a time, from one thread.
+class CollisionDetectionCuda {
+ public:
+  CollisionDetectionCuda() = default;
+  ~CollisionDetectionCuda();
+  CollisionDetectionCuda(const CollisionDetectionCuda&) = delete;
+  CollisionDetectionCuda& operator=(const CollisionDetectionCuda&) = delete;
+
+  /// Chooses the device (the fastest, or the host on the CPU backend), makes
+  /// it current and prints its line. Call once per process, first.
+  static void initCudaGlobal();
+
+  /// Creates the fixed pair objA (id 0) and objB (id 1) from vertex counts and
+  /// numIndices x 4 vertex indices each, replacing (and freeing) a previous pair.
+  void init(unsigned int numPositionsA, unsigned int* indicesA, unsigned int numIndicesA,
+            unsigned int numPositionsB, unsigned int* indicesB, unsigned int numIndicesB);
+
+  /// Adds a mesh to the object list; returns its id (0, 1, 2, ... in call order).
+  int addObject(unsigned int numPositions, unsigned int* indices, unsigned int numIndices);
+
+  /// Registers a pair of existing objects; sizes its results (-1 entries).
+  void addCallback(Callback* callback);
+
+  /// Uploads numPositions x 3 floats of vertex positions for object `id`.
+  void updateObject(int id, float* positions);
+
+  /// Brute force, one thread per tetrahedron of the first object, for every
+  /// callback. overlapTest: 0 SAT, 1 SAT-MTV, 2 GJK, 8 SAT without edge axes;
+  /// blockSize: threads per block, 1 to 1024.
+  void checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize);
+
+  /// The same with one thread per tetrahedron pair.
+  void checkCollisionNoLoop(int overlapTest, bool selfCollision, unsigned int blockSize);
+
+  /// Uploads the fixed pair's positions and runs the looping brute force with
+  /// the SAT; results in indicesCollisionA/B. Throws std::logic_error before init.
+  void checkCollisionSAT(float* positionsA, float* positionsB);
+
+  std::vector<Callback*> callbacks;
+  std::vector<CollObjCuda*> objects;
+  unsigned int nextObjectId = 0;
+  std::vector<int> indicesCollisionA;
+  std::vector<int> indicesCollisionB;
+  CollObjCuda* objA = nullptr;
+  CollObjCuda* objB = nullptr;
+  std::vector<float> positionsBuffer;
+  GridCuda* grid = nullptr;
+  float timeBBox = 0.0f;
+  float timeComputeGlobalData = 0.0f;
+  float timePopulateGrid = 0.0f;
+  float timeFindAllPairs = 0.0f;
+  float timeSortPairs = 0.0f;
+  float timeCollisionCheck = 0.0f;
+  float timeSelfCollisionCheck = 0.0f;
+  float bboxOverlap = 0.0f;
+  int numCollisionPairs = 0;
+  int numPotentialPairs = 0;
+  int numPotentialPairsNoDuplicates = 0;
+  int numSelfColPairsA = 0;
+  int numSelfColPairsB = 0;
+  int hashingAlgorithm = 0;
+
+ private:
+  /// Converts numPositions x 3 floats to x, y, z, 1 and uploads them.
+  void uploadPositions(CollObjCuda* object, const float* positions);
+  CollObjCuda* objectById(int id, const char* caller) const;
+  void runBruteForce(bool loop, int overlapTest, bool selfCollision, unsigned int blockSize);
+};
+
 }  // namespace vorx
 
 namespace vorx::ground_truth {

@@ -1,8 +1,10 @@
 #pragma once
 // The host-side owner of one tetrahedral mesh on the device.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "vorx_device/runtime.hpp"
@@ -56,6 +58,18 @@ class CollObjCuda {
                            std::vector<CollisionData::BarycentricData>& barycentric);
   /// Partner per tetrahedron where the result is stamped with `frame`, else -1.
   void getIndicesCollision(std::vector<int>& indicesCollision, int frame);
+
+  /// Box and smallest and largest tetrahedron extent of the object, into
+  /// minBox, maxBox, minAxis, maxAxis (and entry 0 of the partial arrays).
+  /// An object without tetrahedra gets an empty box (min > max).
+  void computeBBoxAndAxis();
+  /// Box only, in a single kernel; prints its two corners.
+  void computeBBox();
+  /// Box of the vertices (not the tetrahedra), in a single kernel; prints its corners.
+  void computeBBoxFast();
+  /// Prints the histogram of tetrahedron extents in 20 doubling bins from
+  /// the smallest extent (computeBBoxAndAxis must have run).
+  void computeAxisAndHistogram();
 
   CollObjData* d_data = nullptr;
   CollObjData m_data{};

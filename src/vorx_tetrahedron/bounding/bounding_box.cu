@@ -1,0 +1,155 @@
+#include "vorx_tetrahedron/bounding/bounding_box.hpp"
+
+#include <thrust/device_vector.h>
+#include <thrust/host_vector.h>
+
+#include <cfloat>
+#include <iostream>
+
+#include "vorx_tetrahedron/bounding/bounding_box_kernels.cuh"
+#include "vorx_tetrahedron/common/device_timer.hpp"
+#include "vorx_tetrahedron/common/host_globals.hpp"
+#include "vorx_tetrahedron/common/launch_shape.hpp"
+
+namespace vorx {
+
+namespace {
+
+constexpr float3 kEmptyMin{FLT_MAX, FLT_MAX, FLT_MAX};
+constexpr float3 kEmptyMax{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+float3 componentMin(const float3& a, const float3& b) {
+  return make_float3(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+}
+
+float3 componentMax(const float3& a, const float3& b) {
+  return make_float3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+
+void printCorner(const float3& corner) { std::cout << corner.x << " " << corner.y << " " << corner.z << std::endl; }
+
+}  // namespace
+
+void CollObjCuda::computeBBoxAndAxis() {
+  if (m_data.numIndices == 0) {
+    minBox = kEmptyMin;
+    maxBox = kEmptyMax;
+    minAxis = FLT_MAX;
+    maxAxis = -FLT_MAX;
+    return;
+  }
+  const dim3 block(static_cast<unsigned>(BLOCK_BB));
+  device::launchCooperative<cuda::kComputeBBoxAndMinMaxAxis>(dim3(static_cast<unsigned>(GRID_BB)), block, d_data);
+  // Passes of 512 partials each until one is left in entry 0 (one pass up to
+  // 262,144 tetrahedra, two up to 134 million).
+  unsigned int partials = static_cast<unsigned>(GRID_BB);
+  int stride = 1;
+  while (partials > 1) {
+    const unsigned int blocks = blocksFor(partials, static_cast<unsigned>(BLOCK_BB));
+    device::launchCooperative<cuda::kComputeBBoxAndAxisReduce>(dim3(blocks), block, d_data,
+                                                               static_cast<int>(partials), stride);
+    partials = blocks;
+    stride *= BLOCK_BB;
+  }
+  cudaDeviceSynchronize();
+  cudaMemcpy(&minBox, m_data.d_gridMinBox, sizeof(float3), cudaMemcpyDeviceToHost);
+  cudaMemcpy(&maxBox, m_data.d_gridMaxBox, sizeof(float3), cudaMemcpyDeviceToHost);
+  cudaMemcpy(&minAxis, m_data.d_gridMinAxis, sizeof(float), cudaMemcpyDeviceToHost);
+  cudaMemcpy(&maxAxis, m_data.d_gridMaxAxis, sizeof(float), cudaMemcpyDeviceToHost);
+}
+
+namespace {
+
+/// Runs a single-kernel box variant: entry 0 starts empty and every block
+/// merges into it.
+template <auto Kernel>
+void computeMergedBox(CollObjCuda& object, unsigned int blocks) {
+  object.minBox = kEmptyMin;
+  object.maxBox = kEmptyMax;
+  if (blocks != 0) {
+    cudaMemcpy(object.m_data.d_gridMinBox, &kEmptyMin, sizeof(float3), cudaMemcpyHostToDevice);
+    cudaMemcpy(object.m_data.d_gridMaxBox, &kEmptyMax, sizeof(float3), cudaMemcpyHostToDevice);
+    device::launchCooperative<Kernel>(dim3(blocks), dim3(static_cast<unsigned>(object.BLOCK_BB)), object.d_data);
+    cudaDeviceSynchronize();
+    cudaMemcpy(&object.minBox, object.m_data.d_gridMinBox, sizeof(float3), cudaMemcpyDeviceToHost);
+    cudaMemcpy(&object.maxBox, object.m_data.d_gridMaxBox, sizeof(float3), cudaMemcpyDeviceToHost);
+  }
+  printCorner(object.minBox);
+  printCorner(object.maxBox);
+}
+
+}  // namespace
+
+void CollObjCuda::computeBBox() { computeMergedBox<cuda::kComputeBB>(*this, static_cast<unsigned>(GRID_BB)); }
+
+void CollObjCuda::computeBBoxFast() {
+  // The partial arrays hold GRID_BB entries; only entry 0 is used here, and
+  // an object without tetrahedra has none.
+  const unsigned int blocks =
+      GRID_BB == 0 ? 0 : blocksFor(blocksFor(m_data.numPositions, 4), static_cast<unsigned>(BLOCK_BB));
+  computeMergedBox<cuda::kComputeBBFast>(*this, blocks);
+}
+
+void CollObjCuda::computeAxisAndHistogram() {
+  thrust::device_vector<int> hist(cuda::kHistogramBins, 0);
+  if (GRID_BB != 0) {
+    device::launch<cuda::kComputeHistogram>(dim3(static_cast<unsigned>(GRID_BB)),
+                                            dim3(static_cast<unsigned>(BLOCK_BB)), d_data,
+                                            thrust::raw_pointer_cast(hist.data()));
+  }
+  cudaDeviceSynchronize();
+  const thrust::host_vector<int> counts = hist;
+  for (int bin = 0; bin < cuda::kHistogramBins; ++bin) {
+    std::cout << "index: " << bin << "\t elements: " << counts[bin] << std::endl;
+  }
+  std::cout << "min: " << minAxis << std::endl;
+  std::cout << "max: " << maxAxis << std::endl;
+}
+
+namespace wrapper_cuda {
+
+float computeBBox(CollObjCuda* a, CollObjCuda* b) {
+  const float milliseconds = timeOnDevice([&] {
+    a->computeBBoxAndAxis();
+    b->computeBBoxAndAxis();
+  });
+  bbIntersectionMin[0] = componentMax(a->minBox, b->minBox);
+  bbIntersectionMax[0] = componentMin(a->maxBox, b->maxBox);
+  return milliseconds;
+}
+
+float getBBoxOverlap() {
+  const float3& lo = bbIntersectionMin[0];
+  const float3& hi = bbIntersectionMax[0];
+  return lo.x > hi.x ? 0.0f : hi.x - lo.x;
+}
+
+bool objBBoxOverlap() {
+  const float3& lo = bbIntersectionMin[0];
+  const float3& hi = bbIntersectionMax[0];
+  return !(lo.x > hi.x || lo.y > hi.y || lo.z > hi.z);
+}
+
+}  // namespace wrapper_cuda
+
+namespace cuda {
+
+float computeBBIntersection(CollObjCuda* a, CollObjCuda* b, float3* minOut, float3* maxOut) {
+  const float milliseconds = timeOnDevice([&] {
+    a->computeBBox();
+    b->computeBBox();
+  });
+  *minOut = componentMax(a->minBox, b->minBox);
+  *maxOut = componentMin(a->maxBox, b->maxBox);
+  return milliseconds;
+}
+
+}  // namespace cuda
+
+std::pair<std::array<float, 3>, std::array<float, 3>> TestCollisionDetectionCuda::computeBBox(CollObjCuda* object) {
+  object->computeBBox();
+  return {{object->minBox.x, object->minBox.y, object->minBox.z},
+          {object->maxBox.x, object->maxBox.y, object->maxBox.z}};
+}
+
+}  // namespace vorx

@@ -1,0 +1,38 @@
+#pragma once
+// Bounding boxes of object pairs and their intersection.
+
+#include <array>
+#include <utility>
+
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+
+namespace vorx::wrapper_cuda {
+
+/// Boxes and extents of a and b, then their intersection into
+/// bbIntersectionMin/Max[0]; returns the GPU milliseconds.
+float computeBBox(CollObjCuda* a, CollObjCuda* b);
+
+/// Extent along x of the intersection box, 0 when it is empty along x.
+float getBBoxOverlap();
+
+/// True when the intersection box is not empty on any axis (touching counts).
+bool objBBoxOverlap();
+
+}  // namespace vorx::wrapper_cuda
+
+namespace vorx::cuda {
+
+/// Single-kernel boxes of a and b; their intersection into the caller's
+/// corners. Returns the GPU milliseconds.
+float computeBBIntersection(CollObjCuda* a, CollObjCuda* b, float3* minOut, float3* maxOut);
+
+}  // namespace vorx::cuda
+
+namespace vorx {
+
+struct TestCollisionDetectionCuda {
+  /// CollObjCuda::computeBBox, returned as (minimum corner, maximum corner).
+  std::pair<std::array<float, 3>, std::array<float, 3>> computeBBox(CollObjCuda* object);
+};
+
+}  // namespace vorx

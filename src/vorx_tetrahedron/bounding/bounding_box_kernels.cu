@@ -1,0 +1,197 @@
+#include "vorx_tetrahedron/bounding/bounding_box_kernels.cuh"
+
+#include <cfloat>
+
+#include "vorx_tetrahedron/objects/tetrahedron_access.cuh"
+
+namespace vorx::cuda {
+
+namespace {
+
+using narrow_phase::maxf;
+using narrow_phase::minf;
+
+constexpr unsigned int kMaxBlock = 512;
+
+/// Serialises the merges of the single-kernel box variants into entry 0.
+__device__ int semaphore = 0;
+
+/// The shared partials of one block: box minima at [t], maxima at
+/// [blockDim + t], and the extents laid out the same way.
+struct BlockBounds {
+  float3* boxes;
+  float* extents;
+};
+
+__device__ __forceinline__ float3 min3(const float3& a, const float3& b) {
+  return make_float3(minf(a.x, b.x), minf(a.y, b.y), minf(a.z, b.z));
+}
+
+__device__ __forceinline__ float3 max3(const float3& a, const float3& b) {
+  return make_float3(maxf(a.x, b.x), maxf(a.y, b.y), maxf(a.z, b.z));
+}
+
+__device__ __forceinline__ void setNeutral(BlockBounds s, unsigned int t) {
+  s.boxes[t] = make_float3(FLT_MAX, FLT_MAX, FLT_MAX);
+  s.boxes[blockDim.x + t] = make_float3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+  s.extents[t] = FLT_MAX;
+  s.extents[blockDim.x + t] = -FLT_MAX;
+}
+
+/// Tree reduction of the block's partials into slot 0, one phase per step.
+__device__ __forceinline__ void reduceBlock(BlockBounds s) {
+  for (unsigned int stride = blockDim.x / 2; stride > 0; stride /= 2) {
+    device::forEachThreadOfBlock([&](unsigned int t) {
+      if (t >= stride) return;
+      s.boxes[t] = min3(s.boxes[t], s.boxes[t + stride]);
+      s.boxes[blockDim.x + t] = max3(s.boxes[blockDim.x + t], s.boxes[blockDim.x + t + stride]);
+      s.extents[t] = minf(s.extents[t], s.extents[t + stride]);
+      s.extents[blockDim.x + t] = maxf(s.extents[blockDim.x + t], s.extents[blockDim.x + t + stride]);
+    });
+  }
+}
+
+__device__ __forceinline__ void writePartial(const CollObjCuda::CollObjData& object, BlockBounds s,
+                                             unsigned int entry) {
+  object.d_gridMinBox[entry] = s.boxes[0];
+  object.d_gridMaxBox[entry] = s.boxes[blockDim.x];
+  object.d_gridMinAxis[entry] = s.extents[0];
+  object.d_gridMaxAxis[entry] = s.extents[blockDim.x];
+}
+
+/// Merges the block's box (slot 0) into entry 0 while holding the spin lock.
+__device__ __forceinline__ void mergeBoxIntoEntryZero(const CollObjCuda::CollObjData& object, BlockBounds s) {
+  __threadfence();
+  while (atomicCAS(&semaphore, 0, 1) != 0) {
+  }
+  object.d_gridMinBox[0] = min3(object.d_gridMinBox[0], s.boxes[0]);
+  object.d_gridMaxBox[0] = max3(object.d_gridMaxBox[0], s.boxes[blockDim.x]);
+  __threadfence();
+  atomicExch(&semaphore, 0);
+}
+
+__device__ __forceinline__ int histogramBin(float extent, float smallest) {
+  float bound = smallest * 2.0f;
+  int bin = 0;
+  while (bound < extent && bin < kHistogramBins - 1) {
+    bound *= 2.0f;
+    ++bin;
+  }
+  return bin;
+}
+
+}  // namespace
+
+__global__ void kComputeBBoxAndMinMaxAxis(CollObjCuda::CollObjData* objectPointer) {
+  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
+  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
+  const BlockBounds s{boxes, extents};
+  const CollObjCuda::CollObjData& object = *objectPointer;
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    setNeutral(s, t);
+    const unsigned int i = blockIdx.x * blockDim.x + t;
+    if (i >= object.numIndices) return;
+    const LoadedTetrahedron tet = loadTetrahedron(object, i);
+    const float extent = extentOf(tet);
+    s.boxes[t] = tet.lo;
+    s.boxes[blockDim.x + t] = tet.hi;
+    s.extents[t] = extent;
+    s.extents[blockDim.x + t] = extent;
+  });
+  reduceBlock(s);
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t == 0) writePartial(object, s, blockIdx.x);
+  });
+}
+
+__global__ void kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* objectPointer, int n, int stride) {
+  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
+  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
+  const BlockBounds s{boxes, extents};
+  const CollObjCuda::CollObjData& object = *objectPointer;
+  const unsigned int firstEntry = blockIdx.x * blockDim.x * static_cast<unsigned int>(stride);
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    setNeutral(s, t);
+    const unsigned int partial = blockIdx.x * blockDim.x + t;
+    if (partial >= static_cast<unsigned int>(n)) return;
+    const unsigned int entry = partial * static_cast<unsigned int>(stride);
+    s.boxes[t] = object.d_gridMinBox[entry];
+    s.boxes[blockDim.x + t] = object.d_gridMaxBox[entry];
+    s.extents[t] = object.d_gridMinAxis[entry];
+    s.extents[blockDim.x + t] = object.d_gridMaxAxis[entry];
+  });
+  reduceBlock(s);
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t == 0) writePartial(object, s, firstEntry);
+  });
+}
+
+__global__ void kComputeBB(CollObjCuda::CollObjData* objectPointer) {
+  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
+  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
+  const BlockBounds s{boxes, extents};
+  const CollObjCuda::CollObjData& object = *objectPointer;
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    setNeutral(s, t);
+    const unsigned int i = blockIdx.x * blockDim.x + t;
+    if (i >= object.numIndices) return;
+    const LoadedTetrahedron tet = loadTetrahedron(object, i);
+    s.boxes[t] = tet.lo;
+    s.boxes[blockDim.x + t] = tet.hi;
+  });
+  reduceBlock(s);
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t == 0) mergeBoxIntoEntryZero(object, s);
+  });
+}
+
+__global__ void kComputeBBFast(CollObjCuda::CollObjData* objectPointer) {
+  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
+  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
+  const BlockBounds s{boxes, extents};
+  const CollObjCuda::CollObjData& object = *objectPointer;
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    setNeutral(s, t);
+    const unsigned int first = 4 * (blockIdx.x * blockDim.x + t);
+    for (unsigned int v = first; v < first + 4 && v < object.numPositions; ++v) {
+      const float3 p = xyzOf(object.d_positions[v]);
+      s.boxes[t] = min3(s.boxes[t], p);
+      s.boxes[blockDim.x + t] = max3(s.boxes[blockDim.x + t], p);
+    }
+  });
+  reduceBlock(s);
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t == 0) mergeBoxIntoEntryZero(object, s);
+  });
+}
+
+__global__ void kComputeAxis(CollObjCuda::CollObjData* object, float* axes) {
+  const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i >= object->numIndices) return;
+  axes[i] = extentOf(loadTetrahedron(*object, i));
+}
+
+__global__ void kComputeHistogram(CollObjCuda::CollObjData* object, int* hist) {
+  const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i >= object->numIndices) return;
+  const int bin = histogramBin(extentOf(loadTetrahedron(*object, i)), object->d_gridMinAxis[0]);
+  atomicAdd(&hist[bin], 1);
+}
+
+__global__ void kComputeHistogramFast(CollObjCuda::CollObjData* objectPointer, int* hist) {
+  VORX_BLOCK_SHARED int blockHist[kHistogramBins];
+  const CollObjCuda::CollObjData& object = *objectPointer;
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t < kHistogramBins) blockHist[t] = 0;
+  });
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    const unsigned int i = blockIdx.x * blockDim.x + t;
+    if (i >= object.numIndices) return;
+    atomicAdd(&blockHist[histogramBin(extentOf(loadTetrahedron(object, i)), object.d_gridMinAxis[0])], 1);
+  });
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t < kHistogramBins) atomicAdd(&hist[t], blockHist[t]);
+  });
+}
+
+}  // namespace vorx::cuda

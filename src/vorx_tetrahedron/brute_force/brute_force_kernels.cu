@@ -1,0 +1,102 @@
+#include "vorx_tetrahedron/brute_force/brute_force_kernels.cuh"
+
+#include "vorx_tetrahedron/common/device_counters.cuh"
+#include "vorx_tetrahedron/objects/tetrahedron_access.cuh"
+
+namespace vorx::cuda {
+
+namespace {
+
+constexpr CollisionData::BarycentricData kNoBarycentric{-1, {0.0f, 0.0f, 0.0f, 0.0f}};
+
+/// Calls the narrow phase with the thread's own tetrahedron first.
+__device__ __forceinline__ bool narrowPhase(OverlapTestFn test, const LoadedTetrahedron& own,
+                                            const LoadedTetrahedron& other) {
+  const float3* a[4] = {&own.v[0], &own.v[1], &own.v[2], &own.v[3]};
+  const float3* b[4] = {&other.v[0], &other.v[1], &other.v[2], &other.v[3]};
+  return test(a, b);
+}
+
+__device__ __forceinline__ void recordPair(const CollObjData& A, const CollObjData& B, unsigned int i,
+                                           unsigned int j) {
+  atomicAdd(&collisionCountGPU, 1u);
+  A.d_indicesCollision[i].x = static_cast<int>(j);
+  B.d_indicesCollision[j].x = static_cast<int>(i);
+}
+
+__device__ __forceinline__ void recordSelfPair(const CollObjData& object, unsigned int i, unsigned int j,
+                                               bool isFirstObject) {
+  object.d_indicesSelfCollision[i].x = static_cast<int>(j);
+  atomicAdd(isFirstObject ? &selfCollisionCountGPUA : &selfCollisionCountGPUB, 1u);
+}
+
+__device__ __forceinline__ std::uint64_t globalThread() {
+  return static_cast<std::uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
+}
+
+__device__ __forceinline__ std::uint64_t gridThreads() { return static_cast<std::uint64_t>(gridDim.x) * blockDim.x; }
+
+}  // namespace
+
+__global__ void kCheckCollision(CollObjData* pA, CollObjData* pB, OverlapTestFn test) {
+  const CollObjData A = *pA;
+  const CollObjData B = *pB;
+  const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i >= A.numIndices) return;
+  A.d_indicesBarycentric[i] = kNoBarycentric;
+  const LoadedTetrahedron own = loadTetrahedron(A, i);
+  for (unsigned int j = 0; j < B.numIndices; ++j) {
+    const LoadedTetrahedron other = loadTetrahedron(B, j);
+    if (boxesApart(own, other)) continue;
+    if (narrowPhase(test, own, other)) recordPair(A, B, i, j);
+  }
+}
+
+__global__ void kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, bool isFirstObject) {
+  const CollObjData object = *pObject;
+  const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i >= object.numIndices) return;
+  object.d_indicesBarycentric[i] = kNoBarycentric;
+  const LoadedTetrahedron own = loadTetrahedron(object, i);
+  for (unsigned int j = i + 1; j < object.numIndices; ++j) {
+    const LoadedTetrahedron other = loadTetrahedron(object, j);
+    if (boxesApart(own, other)) continue;
+    if (narrowPhase(test, own, other)) recordSelfPair(object, i, j, isFirstObject);
+  }
+}
+
+// Every thread of row i would reset A's barycentric record i to the same
+// value; the thread of column 0 does it for the row.
+__global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, CollObjData* pB, OverlapTestFn test,
+                                      PairIndexer indexer) {
+  const CollObjData A = *pA;
+  const CollObjData B = *pB;
+  for (std::uint64_t t = globalThread(); t < pairCount; t += gridThreads()) {
+    unsigned int i = 0;
+    unsigned int j = 0;
+    indexer.split(t, i, j);
+    if (j == 0) A.d_indicesBarycentric[i] = kNoBarycentric;
+    const LoadedTetrahedron own = loadTetrahedron(A, i);
+    const LoadedTetrahedron other = loadTetrahedron(B, j);
+    if (boxesApart(own, other)) continue;
+    if (narrowPhase(test, own, other)) recordPair(A, B, i, j);
+  }
+}
+
+__global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* pObject, OverlapTestFn test,
+                                          bool isFirstObject, PairIndexer indexer) {
+  const CollObjData object = *pObject;
+  for (std::uint64_t t = globalThread(); t < pairCount; t += gridThreads()) {
+    unsigned int i = 0;
+    unsigned int j = 0;
+    indexer.split(t, i, j);
+    if (j == 0) object.d_indicesBarycentric[i] = kNoBarycentric;
+    if (j <= i) continue;
+    const LoadedTetrahedron own = loadTetrahedron(object, i);
+    const LoadedTetrahedron other = loadTetrahedron(object, j);
+    if (boxesApart(own, other)) continue;
+    if (narrowPhase(test, own, other)) recordSelfPair(object, i, j, isFirstObject);
+  }
+}
+
+}  // namespace vorx::cuda

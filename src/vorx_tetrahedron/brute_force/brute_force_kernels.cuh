@@ -1,0 +1,32 @@
+#pragma once
+// Brute-force pair kernels: every tetrahedron of A against every tetrahedron
+// of B, and every unordered pair within one object, with a box rejection
+// before the selected narrow-phase test.
+
+#include <cstdint>
+
+#include "vorx_device/device.cuh"
+#include "vorx_tetrahedron/brute_force/pair_indexer.cuh"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+
+namespace vorx::cuda {
+
+using CollObjData = CollObjCuda::CollObjData;
+
+/// One thread per tetrahedron i of A, looping over B in index order.
+__global__ void kCheckCollision(CollObjData* A, CollObjData* B, OverlapTestFn test);
+
+/// One thread per tetrahedron i, looping over the tetrahedra j > i.
+__global__ void kCheckSelfCollision(CollObjData* object, OverlapTestFn test, bool isFirstObject);
+
+/// One thread per pair t = i * B.numIndices + j, striding over the grid
+/// when pairCount exceeds what one launch holds.
+__global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* A, CollObjData* B, OverlapTestFn test,
+                                      PairIndexer indexer);
+
+/// One thread per ordered pair t = i * numIndices + j; only j > i is tested.
+__global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* object, OverlapTestFn test,
+                                          bool isFirstObject, PairIndexer indexer);
+
+}  // namespace vorx::cuda

@@ -1,0 +1,163 @@
+#include "vorx_tetrahedron/collision_detection_cuda.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "vorx_tetrahedron/bounding/bounding_box.hpp"
+#include "vorx_tetrahedron/brute_force/brute_force.hpp"
+#include "vorx_tetrahedron/common/host_globals.hpp"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/device_choice/device_choice.hpp"
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+
+namespace vorx {
+
+namespace {
+
+constexpr unsigned int kSatBlockSize = 256;
+constexpr CollisionData::BarycentricData kNoBarycentric{-1, {0.0f, 0.0f, 0.0f, 0.0f}};
+
+/// Refuses a mesh that would make kernels read outside its arrays.
+void requireValidMesh(unsigned int numPositions, const unsigned int* indices, unsigned int numIndices,
+                      const char* caller) {
+  if (numIndices != 0 && indices == nullptr) {
+    throw std::invalid_argument(std::string(caller) + ": indices is null but numIndices is " +
+                                std::to_string(numIndices));
+  }
+  const std::size_t count = 4 * static_cast<std::size_t>(numIndices);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (indices[k] >= numPositions) {
+      throw std::invalid_argument(std::string(caller) + ": tetrahedron " + std::to_string(k / 4) + " uses vertex " +
+                                  std::to_string(indices[k]) + " but the mesh has " + std::to_string(numPositions) +
+                                  " vertices");
+    }
+  }
+}
+
+CollObjCuda* createObject(int objectId, unsigned int numPositions, unsigned int* indices, unsigned int numIndices) {
+  auto* object = new CollObjCuda();
+  object->m_data.objectId = objectId;
+  object->malloc(numPositions, numIndices);
+  object->memcpyIndices(indices);
+  return object;
+}
+
+}  // namespace
+
+CollisionDetectionCuda::~CollisionDetectionCuda() {
+  for (CollObjCuda* object : objects) delete object;
+  delete objA;
+  delete objB;
+}
+
+void CollisionDetectionCuda::initCudaGlobal() { wrapper_cuda::initCuda(); }
+
+void CollisionDetectionCuda::init(unsigned int numPositionsA, unsigned int* indicesA, unsigned int numIndicesA,
+                                  unsigned int numPositionsB, unsigned int* indicesB, unsigned int numIndicesB) {
+  requireValidMesh(numPositionsA, indicesA, numIndicesA, "init (mesh A)");
+  requireValidMesh(numPositionsB, indicesB, numIndicesB, "init (mesh B)");
+  delete objA;
+  delete objB;
+  objA = nullptr;
+  objB = nullptr;
+  objA = createObject(0, numPositionsA, indicesA, numIndicesA);
+  objB = createObject(1, numPositionsB, indicesB, numIndicesB);
+  indicesCollisionA.resize(numIndicesA, -1);
+  indicesCollisionB.resize(numIndicesB, -1);
+  positionsBuffer.reserve(4 * static_cast<std::size_t>(std::max(numPositionsA, numPositionsB)));
+}
+
+int CollisionDetectionCuda::addObject(unsigned int numPositions, unsigned int* indices, unsigned int numIndices) {
+  requireValidMesh(numPositions, indices, numIndices, "addObject");
+  const int id = static_cast<int>(nextObjectId);
+  objects.push_back(createObject(id, numPositions, indices, numIndices));
+  ++nextObjectId;
+  return id;
+}
+
+CollObjCuda* CollisionDetectionCuda::objectById(int id, const char* caller) const {
+  if (id < 0 || static_cast<std::size_t>(id) >= objects.size()) {
+    throw std::out_of_range(std::string(caller) + ": no object with id " + std::to_string(id) + " (there are " +
+                            std::to_string(objects.size()) + ")");
+  }
+  return objects[static_cast<std::size_t>(id)];
+}
+
+void CollisionDetectionCuda::addCallback(Callback* callback) {
+  if (callback == nullptr) throw std::invalid_argument("addCallback: callback is null");
+  const CollObjCuda* a = objectById(callback->idA, "addCallback");
+  const CollObjCuda* b = objectById(callback->idB, "addCallback");
+  CollisionData& data = callback->collisionData;
+  data.indicesCollisionA.resize(a->m_data.numIndices, -1);
+  data.barycentricA.resize(a->m_data.numIndices, kNoBarycentric);
+  data.indicesCollisionB.resize(b->m_data.numIndices, -1);
+  data.barycentricB.resize(b->m_data.numIndices, kNoBarycentric);
+  callbacks.push_back(callback);
+}
+
+void CollisionDetectionCuda::uploadPositions(CollObjCuda* object, const float* positions) {
+  const unsigned int numPositions = object->m_data.numPositions;
+  if (numPositions != 0 && positions == nullptr) {
+    throw std::invalid_argument("positions is null but the mesh has " + std::to_string(numPositions) + " vertices");
+  }
+  positionsBuffer.clear();
+  for (unsigned int v = 0; v < numPositions; ++v) {
+    positionsBuffer.insert(positionsBuffer.end(), {positions[3 * v], positions[3 * v + 1], positions[3 * v + 2], 1.0f});
+  }
+  object->memcpyPositions(positionsBuffer.data());
+}
+
+void CollisionDetectionCuda::updateObject(int id, float* positions) {
+  uploadPositions(objectById(id, "updateObject"), positions);
+}
+
+void CollisionDetectionCuda::runBruteForce(bool loop, int overlapTest, bool selfCollision, unsigned int blockSize) {
+  // Every id is checked before the first pair runs, so a bad callback
+  // changes nothing.
+  for (const Callback* callback : callbacks) {
+    objectById(callback->idA, loop ? "checkCollision" : "checkCollisionNoLoop");
+    objectById(callback->idB, loop ? "checkCollision" : "checkCollisionNoLoop");
+  }
+  for (Callback* callback : callbacks) {
+    CollObjCuda* a = objects[static_cast<std::size_t>(callback->idA)];
+    CollObjCuda* b = objects[static_cast<std::size_t>(callback->idB)];
+    a->resetIndicesCollision();
+    b->resetIndicesCollision();
+    timeBBox = wrapper_cuda::computeBBox(a, b);
+    if (loop) {
+      wrapper_cuda::checkCollision(a, b, overlapTest, selfCollision, blockSize);
+    } else {
+      wrapper_cuda::checkCollisionNoLoop(a, b, overlapTest, selfCollision, blockSize);
+    }
+    CollisionData& data = callback->collisionData;
+    a->getIndicesCollision(data.indicesCollisionA, data.barycentricA);
+    b->getIndicesCollision(data.indicesCollisionB, data.barycentricB);
+  }
+  timeCollisionCheck = wrapper_cuda::m_timeCollisionCheck;
+  timeSelfCollisionCheck = wrapper_cuda::m_timeSelfCollisionCheck;
+  numCollisionPairs = static_cast<int>(wrapper_cuda::numCollisionPairs);
+  numSelfColPairsA = static_cast<int>(wrapper_cuda::numSelfColPairsA);
+  numSelfColPairsB = static_cast<int>(wrapper_cuda::numSelfColPairsB);
+}
+
+void CollisionDetectionCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize) {
+  runBruteForce(true, overlapTest, selfCollision, blockSize);
+}
+
+void CollisionDetectionCuda::checkCollisionNoLoop(int overlapTest, bool selfCollision, unsigned int blockSize) {
+  runBruteForce(false, overlapTest, selfCollision, blockSize);
+}
+
+void CollisionDetectionCuda::checkCollisionSAT(float* positionsA, float* positionsB) {
+  if (objA == nullptr || objB == nullptr) throw std::logic_error("checkCollisionSAT: call init first");
+  objA->resetIndicesCollision();
+  objB->resetIndicesCollision();
+  uploadPositions(objA, positionsA);
+  uploadPositions(objB, positionsB);
+  wrapper_cuda::computeBBox(objA, objB);
+  wrapper_cuda::checkCollision(objA, objB, kOverlapTestSAT, false, kSatBlockSize);
+  objA->getIndicesCollision(indicesCollisionA);
+  objB->getIndicesCollision(indicesCollisionB);
+}
+
+}  // namespace vorx

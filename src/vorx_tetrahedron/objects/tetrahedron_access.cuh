@@ -1,0 +1,54 @@
+#pragma once
+// How kernels read one tetrahedron of an object: its four vertices (one
+// 16-byte index load, four 16-byte vertex loads) and its box.
+
+#include <cfloat>
+
+#include "vorx_device/device.cuh"
+#include "vorx_tetrahedron/narrow_phase/vec3.cuh"
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+
+namespace vorx::cuda {
+
+struct LoadedTetrahedron {
+  float3 v[4];
+  float3 lo;
+  float3 hi;
+};
+
+__device__ __forceinline__ float3 xyzOf(const float4& p) { return make_float3(p.x, p.y, p.z); }
+
+__device__ __forceinline__ LoadedTetrahedron loadTetrahedron(const CollObjCuda::CollObjData& object, unsigned int t) {
+  using narrow_phase::maxf;
+  using narrow_phase::minf;
+  const uint4 tet = object.d_indices[t];
+  LoadedTetrahedron loaded;
+  loaded.v[0] = xyzOf(object.d_positions[tet.x]);
+  loaded.v[1] = xyzOf(object.d_positions[tet.y]);
+  loaded.v[2] = xyzOf(object.d_positions[tet.z]);
+  loaded.v[3] = xyzOf(object.d_positions[tet.w]);
+  loaded.lo = loaded.v[0];
+  loaded.hi = loaded.v[0];
+  for (int k = 1; k < 4; ++k) {
+    loaded.lo = make_float3(minf(loaded.lo.x, loaded.v[k].x), minf(loaded.lo.y, loaded.v[k].y),
+                            minf(loaded.lo.z, loaded.v[k].z));
+    loaded.hi = make_float3(maxf(loaded.hi.x, loaded.v[k].x), maxf(loaded.hi.y, loaded.v[k].y),
+                            maxf(loaded.hi.z, loaded.v[k].z));
+  }
+  return loaded;
+}
+
+/// Longest side of the tetrahedron's own box.
+__device__ __forceinline__ float extentOf(const LoadedTetrahedron& t) {
+  using narrow_phase::maxf;
+  return maxf(t.hi.x - t.lo.x, maxf(t.hi.y - t.lo.y, t.hi.z - t.lo.z));
+}
+
+/// The closed boxes are apart on x, then y, then z. A NaN never separates.
+__device__ __forceinline__ bool boxesApart(const LoadedTetrahedron& a, const LoadedTetrahedron& b) {
+  if (a.hi.x < b.lo.x || a.lo.x > b.hi.x) return true;
+  if (a.hi.y < b.lo.y || a.lo.y > b.hi.y) return true;
+  return a.hi.z < b.lo.z || a.lo.z > b.hi.z;
+}
+
+}  // namespace vorx::cuda
