@@ -99,7 +99,7 @@ class CollisionDetectionCuda {
   void checkCollisionNoLoop(int overlapTest, bool selfCollision, unsigned int blockSize);
 
   /// Uploads the fixed pair's positions and runs the looping brute force with
-  /// the SAT; results in indicesCollisionA/B. Throws std::logic_error before init.
+  /// the SAT; results in indicesCollisionA/B. Throws std::invalid_argument before init.
   void checkCollisionSAT(float* positionsA, float* positionsB);
 
   std::vector<Callback*> callbacks;

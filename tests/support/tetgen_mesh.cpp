@@ -154,4 +154,18 @@ TetMesh boxGrid(int n) {
   return mesh;
 }
 
+std::vector<float> flatPositions(const TetMesh& mesh) {
+  std::vector<float> flat;
+  flat.reserve(3 * mesh.vertices.size());
+  for (const auto& v : mesh.vertices) flat.insert(flat.end(), {v.x(), v.y(), v.z()});
+  return flat;
+}
+
+std::vector<unsigned int> flatIndices(const TetMesh& mesh) {
+  std::vector<unsigned int> flat;
+  flat.reserve(4 * mesh.tets.size());
+  for (const auto& t : mesh.tets) flat.insert(flat.end(), {t[0], t[1], t[2], t[3]});
+  return flat;
+}
+
 }  // namespace vorx::testing

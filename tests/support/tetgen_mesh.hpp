@@ -36,4 +36,8 @@ std::vector<std::pair<int, int>> boxOverlappingPairs(const TetMesh& a, const Tet
 /// A box grid of n x n x n cubes, six tetrahedra each, over [0, 1]^3.
 TetMesh boxGrid(int n);
 
+/// The mesh as the library's raw arrays: x, y, z per vertex; four indices per tetrahedron.
+std::vector<float> flatPositions(const TetMesh& mesh);
+std::vector<unsigned int> flatIndices(const TetMesh& mesh);
+
 }  // namespace vorx::testing

@@ -144,6 +144,17 @@ float computeBBIntersection(CollObjCuda* a, CollObjCuda* b, float3* minOut, floa
   return milliseconds;
 }
 
+void launchComputeAxis(CollObjCuda* object) {
+  device::launch<kComputeAxis>(dim3(static_cast<unsigned>(object->GRID_BB)), dim3(static_cast<unsigned>(object->BLOCK_BB)),
+                               object->d_data, object->axes);
+}
+
+void launchComputeHistogramFast(CollObjCuda* object, int* d_hist) {
+  device::launchCooperative<kComputeHistogramFast>(dim3(static_cast<unsigned>(object->GRID_BB)),
+                                                   dim3(static_cast<unsigned>(object->BLOCK_BB)), object->d_data,
+                                                   d_hist);
+}
+
 }  // namespace cuda
 
 std::pair<std::array<float, 3>, std::array<float, 3>> TestCollisionDetectionCuda::computeBBox(CollObjCuda* object) {

@@ -26,6 +26,13 @@ namespace vorx::cuda {
 /// corners. Returns the GPU milliseconds.
 float computeBBIntersection(CollObjCuda* a, CollObjCuda* b, float3* minOut, float3* maxOut);
 
+/// Launches kComputeAxis: the object's `axes` buffer gets every tetrahedron's extent.
+void launchComputeAxis(CollObjCuda* object);
+
+/// Launches kComputeHistogramFast into a device array of 20 counts (which it
+/// adds to); entry 0 of d_gridMinAxis must hold the smallest extent.
+void launchComputeHistogramFast(CollObjCuda* object, int* d_hist);
+
 }  // namespace vorx::cuda
 
 namespace vorx {

@@ -15,12 +15,11 @@
 
 namespace vorx::wrapper_cuda {
 
+unsigned int maxPairLaunchBlocks = 2147483647u;
+
 namespace {
 
 constexpr unsigned int kMaxBlockSize = 1024;
-// The largest one-dimensional grid a launch may have; the pair kernels
-// stride over larger pair counts instead of losing the rest.
-constexpr std::uint64_t kMaxGridBlocks = 2147483647ull;
 
 enum class LaunchShape { kLoop, kNoLoop };
 
@@ -32,7 +31,7 @@ void requireBlockSize(unsigned int blockSize) {
 
 unsigned int pairBlocks(std::uint64_t pairCount, unsigned int blockSize) {
   const std::uint64_t blocks = blocksFor64(pairCount, blockSize);
-  return static_cast<unsigned int>(blocks < kMaxGridBlocks ? blocks : kMaxGridBlocks);
+  return static_cast<unsigned int>(blocks < maxPairLaunchBlocks ? blocks : maxPairLaunchBlocks);
 }
 
 void launchSelfCollision(LaunchShape shape, CollObjCuda* object, OverlapTestFn test, bool isFirstObject,

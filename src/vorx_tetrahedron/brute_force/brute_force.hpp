@@ -9,6 +9,10 @@
 
 namespace vorx::wrapper_cuda {
 
+/// Most blocks a one-thread-per-pair launch uses (the device's grid limit,
+/// 2^31 - 1); beyond it the threads stride over the remaining pairs.
+extern unsigned int maxPairLaunchBlocks;
+
 /// One thread per tetrahedron of A, looping over B. Results in the objects'
 /// result arrays, counts in numCollisionPairs / numSelfColPairsA/B, times in
 /// m_timeCollisionCheck / m_timeSelfCollisionCheck. Throws

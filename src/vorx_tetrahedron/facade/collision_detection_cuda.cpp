@@ -149,7 +149,7 @@ void CollisionDetectionCuda::checkCollisionNoLoop(int overlapTest, bool selfColl
 }
 
 void CollisionDetectionCuda::checkCollisionSAT(float* positionsA, float* positionsB) {
-  if (objA == nullptr || objB == nullptr) throw std::logic_error("checkCollisionSAT: call init first");
+  if (objA == nullptr || objB == nullptr) throw std::invalid_argument("checkCollisionSAT: call init first");
   objA->resetIndicesCollision();
   objB->resetIndicesCollision();
   uploadPositions(objA, positionsA);
