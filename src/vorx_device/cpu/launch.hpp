@@ -38,9 +38,11 @@ inline std::int64_t blockCount(const dim3& grid) {
 }
 
 // Arguments and shape arrive by value: as locals of the block loop they cannot
-// alias the index stores, so the compiler keeps them in registers.
+// alias the index stores, so the compiler keeps them in registers. `flatten`
+// inlines the kernel into the loop wherever its body is visible: a call per
+// logical thread would cost more than many kernels' whole work.
 template <auto Kernel, typename... Args>
-inline void runThreadsOfBlock(const dim3 block, const Args... args) {
+__attribute__((flatten)) inline void runThreadsOfBlock(const dim3 block, const Args... args) {
   if (block.y == 1 && block.z == 1) {  // the library's only shape: keep its loop minimal
     threadIdx = uint3{0, 0, 0};
     for (unsigned x = 0; x < block.x; ++x) {

@@ -38,13 +38,13 @@ void launchSelfCollision(LaunchShape shape, CollObjCuda* object, OverlapTestFn t
                          unsigned int blockSize) {
   const unsigned int n = object->m_data.numIndices;
   if (shape == LaunchShape::kLoop) {
-    device::launch<cuda::kCheckSelfCollision>(dim3(blocksFor(n, blockSize)), dim3(blockSize), object->d_data, test,
-                                              isFirstObject);
+    cuda::launchCheckSelfCollision(dim3(blocksFor(n, blockSize)), dim3(blockSize), object->d_data, test,
+                                   isFirstObject);
   } else {
     const std::uint64_t pairCount = static_cast<std::uint64_t>(n) * n;
-    device::launch<cuda::kCheckSelfCollisionNoLoop>(dim3(pairBlocks(pairCount, blockSize)), dim3(blockSize),
-                                                    pairCount, object->d_data, test, isFirstObject,
-                                                    cuda::PairIndexer::forPairs(n, pairCount));
+    cuda::launchCheckSelfCollisionNoLoop(dim3(pairBlocks(pairCount, blockSize)), dim3(blockSize), pairCount,
+                                         object->d_data, test, isFirstObject,
+                                         cuda::PairIndexer::forPairs(n, pairCount));
   }
 }
 
@@ -52,13 +52,11 @@ void launchPairs(LaunchShape shape, CollObjCuda* A, CollObjCuda* B, OverlapTestF
   const unsigned int numA = A->m_data.numIndices;
   const unsigned int numB = B->m_data.numIndices;
   if (shape == LaunchShape::kLoop) {
-    device::launch<cuda::kCheckCollision>(dim3(blocksFor(numA, blockSize)), dim3(blockSize), A->d_data, B->d_data,
-                                          test);
+    cuda::launchCheckCollision(dim3(blocksFor(numA, blockSize)), dim3(blockSize), A->d_data, B->d_data, test);
   } else {
     const std::uint64_t pairCount = static_cast<std::uint64_t>(numA) * numB;
-    device::launch<cuda::kCheckCollisionNoLoop>(dim3(pairBlocks(pairCount, blockSize)), dim3(blockSize), pairCount,
-                                                A->d_data, B->d_data, test,
-                                                cuda::PairIndexer::forPairs(numB, pairCount));
+    cuda::launchCheckCollisionNoLoop(dim3(pairBlocks(pairCount, blockSize)), dim3(blockSize), pairCount, A->d_data,
+                                     B->d_data, test, cuda::PairIndexer::forPairs(numB, pairCount));
   }
 }
 

@@ -9,11 +9,15 @@ namespace {
 
 constexpr CollisionData::BarycentricData kNoBarycentric{-1, {0.0f, 0.0f, 0.0f, 0.0f}};
 
-/// Calls the narrow phase with the thread's own tetrahedron first.
-__device__ __forceinline__ bool narrowPhase(OverlapTestFn test, const LoadedTetrahedron& own,
-                                            const LoadedTetrahedron& other) {
-  const float3* a[4] = {&own.v[0], &own.v[1], &own.v[2], &own.v[3]};
-  const float3* b[4] = {&other.v[0], &other.v[1], &other.v[2], &other.v[3]};
+/// Calls the narrow phase with the thread's own tetrahedron first. The
+/// vertices are copied here, so that only pairs that reach the test pay for
+/// putting them in memory for the pointer arrays.
+template <typename Tetrahedron>
+__device__ __forceinline__ bool narrowPhase(OverlapTestFn test, const Tetrahedron& own, const Tetrahedron& other) {
+  const float3 ownVertices[4] = {own.v[0], own.v[1], own.v[2], own.v[3]};
+  const float3 otherVertices[4] = {other.v[0], other.v[1], other.v[2], other.v[3]};
+  const float3* a[4] = {&ownVertices[0], &ownVertices[1], &ownVertices[2], &ownVertices[3]};
+  const float3* b[4] = {&otherVertices[0], &otherVertices[1], &otherVertices[2], &otherVertices[3]};
   return test(a, b);
 }
 
@@ -69,34 +73,55 @@ __global__ void kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, bo
 // value; the thread of column 0 does it for the row.
 __global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, CollObjData* pB, OverlapTestFn test,
                                       PairIndexer indexer) {
-  const CollObjData A = *pA;
-  const CollObjData B = *pB;
+  // One pair per thread: read the records in place rather than copy them.
+  const CollObjData& A = *pA;
+  const CollObjData& B = *pB;
   for (std::uint64_t t = globalThread(); t < pairCount; t += gridThreads()) {
     unsigned int i = 0;
     unsigned int j = 0;
     indexer.split(t, i, j);
     if (j == 0) A.d_indicesBarycentric[i] = kNoBarycentric;
-    const LoadedTetrahedron own = loadTetrahedron(A, i);
-    const LoadedTetrahedron other = loadTetrahedron(B, j);
-    if (boxesApart(own, other)) continue;
-    if (narrowPhase(test, own, other)) recordPair(A, B, i, j);
+    const uint4 tetA = A.d_indices[i];
+    const uint4 tetB = B.d_indices[j];
+    if (boxesApart(A, tetA, B, tetB)) continue;
+    if (narrowPhase(test, loadVertices(A, tetA), loadVertices(B, tetB))) recordPair(A, B, i, j);
   }
 }
 
 __global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* pObject, OverlapTestFn test,
                                           bool isFirstObject, PairIndexer indexer) {
-  const CollObjData object = *pObject;
+  const CollObjData& object = *pObject;
   for (std::uint64_t t = globalThread(); t < pairCount; t += gridThreads()) {
     unsigned int i = 0;
     unsigned int j = 0;
     indexer.split(t, i, j);
     if (j == 0) object.d_indicesBarycentric[i] = kNoBarycentric;
     if (j <= i) continue;
-    const LoadedTetrahedron own = loadTetrahedron(object, i);
-    const LoadedTetrahedron other = loadTetrahedron(object, j);
-    if (boxesApart(own, other)) continue;
-    if (narrowPhase(test, own, other)) recordSelfPair(object, i, j, isFirstObject);
+    const uint4 tetI = object.d_indices[i];
+    const uint4 tetJ = object.d_indices[j];
+    if (boxesApart(object, tetI, object, tetJ)) continue;
+    if (narrowPhase(test, loadVertices(object, tetI), loadVertices(object, tetJ))) {
+      recordSelfPair(object, i, j, isFirstObject);
+    }
   }
+}
+
+void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, OverlapTestFn test) {
+  device::launch<kCheckCollision>(grid, block, A, B, test);
+}
+
+void launchCheckSelfCollision(dim3 grid, dim3 block, CollObjData* object, OverlapTestFn test, bool isFirstObject) {
+  device::launch<kCheckSelfCollision>(grid, block, object, test, isFirstObject);
+}
+
+void launchCheckCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* A, CollObjData* B,
+                                OverlapTestFn test, PairIndexer indexer) {
+  device::launch<kCheckCollisionNoLoop>(grid, block, pairCount, A, B, test, indexer);
+}
+
+void launchCheckSelfCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* object,
+                                    OverlapTestFn test, bool isFirstObject, PairIndexer indexer) {
+  device::launch<kCheckSelfCollisionNoLoop>(grid, block, pairCount, object, test, isFirstObject, indexer);
 }
 
 }  // namespace vorx::cuda

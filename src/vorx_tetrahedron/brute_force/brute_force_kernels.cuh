@@ -29,4 +29,13 @@ __global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* A, C
 __global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* object, OverlapTestFn test,
                                           bool isFirstObject, PairIndexer indexer);
 
+// Host-side launchers, defined beside the kernels so that the CPU backend can
+// inline a kernel into its thread loop.
+void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, OverlapTestFn test);
+void launchCheckSelfCollision(dim3 grid, dim3 block, CollObjData* object, OverlapTestFn test, bool isFirstObject);
+void launchCheckCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* A, CollObjData* B,
+                                OverlapTestFn test, PairIndexer indexer);
+void launchCheckSelfCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* object,
+                                    OverlapTestFn test, bool isFirstObject, PairIndexer indexer);
+
 }  // namespace vorx::cuda

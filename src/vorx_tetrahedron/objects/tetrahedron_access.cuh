@@ -51,4 +51,41 @@ __device__ __forceinline__ bool boxesApart(const LoadedTetrahedron& a, const Loa
   return a.hi.z < b.lo.z || a.lo.z > b.hi.z;
 }
 
+/// The four vertices of a tetrahedron, without its box.
+struct TetrahedronVertices {
+  float3 v[4];
+};
+
+__device__ __forceinline__ TetrahedronVertices loadVertices(const CollObjCuda::CollObjData& object, const uint4& tet) {
+  return {{xyzOf(object.d_positions[tet.x]), xyzOf(object.d_positions[tet.y]), xyzOf(object.d_positions[tet.z]),
+           xyzOf(object.d_positions[tet.w])}};
+}
+
+struct CoordinateRange {
+  float lo, hi;
+};
+
+/// Range of one coordinate (x, y or z) over a tetrahedron's vertices.
+__device__ __forceinline__ CoordinateRange rangeOf(const float4* positions, const uint4& tet, float float4::*axis) {
+  using narrow_phase::maxf;
+  using narrow_phase::minf;
+  const float c0 = positions[tet.x].*axis;
+  const float c1 = positions[tet.y].*axis;
+  const float c2 = positions[tet.z].*axis;
+  const float c3 = positions[tet.w].*axis;
+  return {minf(minf(c0, c1), minf(c2, c3)), maxf(maxf(c0, c1), maxf(c2, c3))};
+}
+
+/// boxesApart for two tetrahedra not loaded yet: reads one coordinate axis
+/// at a time, so a pair apart on x (most pairs) costs eight scalar loads.
+__device__ __forceinline__ bool boxesApart(const CollObjCuda::CollObjData& A, const uint4& tetA,
+                                           const CollObjCuda::CollObjData& B, const uint4& tetB) {
+  for (float float4::*axis : {&float4::x, &float4::y, &float4::z}) {
+    const CoordinateRange a = rangeOf(A.d_positions, tetA, axis);
+    const CoordinateRange b = rangeOf(B.d_positions, tetB, axis);
+    if (a.hi < b.lo || a.lo > b.hi) return true;
+  }
+  return false;
+}
+
 }  // namespace vorx::cuda
