@@ -52,6 +52,8 @@ struct Variant {
   std::string ele;
 };
 
+std::ostream& operator<<(std::ostream& out, const Variant& v) { return out << v.name; }
+
 class SameMeshAs : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(SameMeshAs, ThePlainFiles) {

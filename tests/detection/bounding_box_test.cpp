@@ -94,7 +94,8 @@ TEST_P(BoxAndExtents, MatchTheHostForAnyCount) {
   EXPECT_EQ(hi[2], expected.hi.z());
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, BoxAndExtents, ::testing::Values(1, 600, 303918));
+INSTANTIATE_TEST_SUITE_P(Counts, BoxAndExtents, ::testing::Values(1, 600, 303918),
+                         [](const auto& info) { return "tetrahedra_" + std::to_string(info.param); });
 
 TEST(BoxOfVertices, CoversEveryVertexAndPrintsBothCorners) {
   const TetMesh mesh = jittered(boxGrid(6), 5);

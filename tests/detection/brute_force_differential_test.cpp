@@ -129,6 +129,8 @@ bool hostSatPair(const TetPair& pair) { return hostSAT(pair); }
 bool hostNoEdgesPair(const TetPair& pair) { return hostSATNoEdges(pair); }
 bool hostGjkPair(const TetPair& pair) { return hostGJK(pair); }
 
+std::ostream& operator<<(std::ostream& out, const Method& m) { return out << m.name; }
+
 class BruteForce : public ::testing::TestWithParam<std::tuple<Method, bool, bool>> {};
 
 TEST_P(BruteForce, FindsExactlyTheReferenceSets) {

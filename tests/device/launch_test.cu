@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "vorx_device/device.cuh"
@@ -43,6 +44,13 @@ struct LaunchShape {
   dim3 block;
 };
 
+std::string shapeName(const LaunchShape& s) {
+  return "grid_" + std::to_string(s.grid.x) + "x" + std::to_string(s.grid.y) + "x" + std::to_string(s.grid.z) +
+         "_block_" + std::to_string(s.block.x) + "x" + std::to_string(s.block.y) + "x" + std::to_string(s.block.z);
+}
+
+std::ostream& operator<<(std::ostream& out, const LaunchShape& s) { return out << shapeName(s); }
+
 class LaunchIndices : public testing::TestWithParam<LaunchShape> {};
 
 TEST_P(LaunchIndices, EveryLogicalThreadRunsExactlyOnceWithItsIndices) {
@@ -64,7 +72,8 @@ TEST_P(LaunchIndices, EveryLogicalThreadRunsExactlyOnceWithItsIndices) {
 INSTANTIATE_TEST_SUITE_P(Shapes, LaunchIndices,
                          testing::Values(LaunchShape{dim3(1), dim3(1)}, LaunchShape{dim3(1), dim3(1024)},
                                          LaunchShape{dim3(39), dim3(256)}, LaunchShape{dim3(3, 2, 2), dim3(8, 4, 2)},
-                                         LaunchShape{dim3(1000), dim3(32)}));
+                                         LaunchShape{dim3(1000), dim3(32)}),
+                         [](const auto& info) { return shapeName(info.param); });
 
 __global__ void kMarkRun(unsigned int* flag) { atomicExch(flag, 1u); }
 
@@ -73,6 +82,8 @@ struct RefusedShape {
   dim3 grid;
   dim3 block;
 };
+
+std::ostream& operator<<(std::ostream& out, const RefusedShape& s) { return out << s.why; }
 
 class RefusedLaunch : public testing::TestWithParam<RefusedShape> {};
 
@@ -91,7 +102,14 @@ INSTANTIATE_TEST_SUITE_P(Configurations, RefusedLaunch,
                          testing::Values(RefusedShape{"no threads", dim3(4), dim3(0)},
                                          RefusedShape{"1025 threads", dim3(4), dim3(1025)},
                                          RefusedShape{"block z of 65", dim3(1), dim3(1, 1, 65)},
-                                         RefusedShape{"grid y of 65536", dim3(1, 65536), dim3(32)}));
+                                         RefusedShape{"grid y of 65536", dim3(1, 65536), dim3(32)}),
+                         [](const auto& info) {
+                           std::string name = info.param.why;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST(Launch, WithoutBlocksDoesNothingAndReportsNothing) {
   DeviceArray<unsigned int> flag(1);

@@ -29,6 +29,8 @@ struct BlockCountCase {
   int32_t gridBB;
 };
 
+std::ostream& operator<<(std::ostream& out, const BlockCountCase& c) { return out << c.numIndices << " tetrahedra"; }
+
 class BoundingBoxGrid : public testing::TestWithParam<BlockCountCase> {};
 
 TEST_P(BoundingBoxGrid, HasOneBlockPer512Tetrahedra) {
@@ -40,7 +42,8 @@ TEST_P(BoundingBoxGrid, HasOneBlockPer512Tetrahedra) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, BoundingBoxGrid,
                          testing::Values(BlockCountCase{0, 0}, BlockCountCase{1, 1}, BlockCountCase{512, 1},
-                                         BlockCountCase{513, 2}, BlockCountCase{300000, 586}));
+                                         BlockCountCase{513, 2}, BlockCountCase{300000, 586}),
+                         [](const auto& info) { return "tetrahedra_" + std::to_string(info.param.numIndices); });
 
 TEST(CollObjCuda, RecordOnTheDeviceMatchesTheHostCopy) {
   CollObjCuda object;

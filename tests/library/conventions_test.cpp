@@ -33,6 +33,10 @@ struct ShapeCase {
   std::uint64_t blocks;
 };
 
+std::ostream& operator<<(std::ostream& out, const ShapeCase& c) {
+  return out << c.items << " items, " << c.threads << " threads";
+}
+
 class LaunchShape : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(LaunchShape, IsTheCeilingOfItemsOverThreads) {
@@ -46,7 +50,11 @@ TEST_P(LaunchShape, IsTheCeilingOfItemsOverThreads) {
 INSTANTIATE_TEST_SUITE_P(Counts, LaunchShape,
                          testing::Values(ShapeCase{0, 256, 0}, ShapeCase{1, 256, 1}, ShapeCase{256, 256, 1},
                                          ShapeCase{257, 256, 2}, ShapeCase{4294967295ull, 1024, 4194304},
-                                         ShapeCase{100000ull * 100000ull, 1024, 9765625ull}));
+                                         ShapeCase{100000ull * 100000ull, 1024, 9765625ull}),
+                         [](const auto& info) {
+                           return "items_" + std::to_string(info.param.items) + "_threads_" +
+                                  std::to_string(info.param.threads);
+                         });
 
 TEST(OverlapTestIndex, AcceptsTheGpuTestsAndRejectsTheRest) {
   for (int accepted : {0, 1, 2, 8}) EXPECT_NO_THROW(vorx::requireGpuOverlapTest(accepted)) << accepted;

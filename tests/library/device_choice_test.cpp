@@ -18,6 +18,8 @@ struct PickCase {
   int expected;
 };
 
+std::ostream& operator<<(std::ostream& out, const PickCase& c) { return out << c.name; }
+
 class PickMaxGflops : public testing::TestWithParam<PickCase> {};
 
 TEST_P(PickMaxGflops, ChoosesTheHighestScore) {
@@ -39,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"all prohibited", {{kProhibited, 8, 6, 10, 1000}}, vorx::wrapper_cuda::kAllDevicesProhibited},
         PickCase{"score is a 64-bit product",
                  {{kDefault, 8, 6, 200, 2000000}, {kDefault, 8, 6, 100, 2000000}},
-                 0}));
+                 0}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
 
 struct CapabilityCase {
   int major;
@@ -48,6 +57,8 @@ struct CapabilityCase {
   const char* arch;
   const char* printed;
 };
+
+std::ostream& operator<<(std::ostream& out, const CapabilityCase& c) { return out << c.major << "." << c.minor; }
 
 class Capability : public testing::TestWithParam<CapabilityCase> {};
 
@@ -67,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CapabilityCase{8, 6, 128, "Ampere", ""}, CapabilityCase{9999, 9999, 1, "Host CPU", ""},
                     CapabilityCase{9, 0, 128, "Ampere",
                                    "MapSMtoCores for SM 9.0 is undefined.  Default to use 128 Cores/SM\n"
-                                   "MapSMtoArchName for SM 9.0 is undefined.  Default to use Ampere\n"}));
+                                   "MapSMtoArchName for SM 9.0 is undefined.  Default to use Ampere\n"}),
+    [](const auto& info) { return "sm_" + std::to_string(info.param.major) + "_" + std::to_string(info.param.minor); });
 
 #if !defined(VORX_DEVICE_CUDA)
 TEST(FindCudaDevice, ChoosesTheHostAndSaysSo) {

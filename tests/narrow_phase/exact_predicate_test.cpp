@@ -19,6 +19,8 @@ struct ExactnessCase {
   float scale;
 };
 
+std::ostream& operator<<(std::ostream& out, const ExactnessCase& c) { return out << c.mesh << " x " << c.scale; }
+
 class SatAgainstExact : public ::testing::TestWithParam<ExactnessCase> {};
 
 TEST_P(SatAgainstExact, MissesAndInventsFewerThanOnePerMille) {
