@@ -14,20 +14,9 @@ namespace {
 
 using V = Eigen::Vector3f;
 
-/// One tetrahedron per copy of `shape`, shifted along x by each offset.
-TetMesh row(const Tet& shape, const std::vector<float>& shifts) {
-  TetMesh mesh;
-  for (float shift : shifts) {
-    const unsigned base = static_cast<unsigned>(mesh.vertices.size());
-    for (const V& v : shape.v) mesh.vertices.push_back(v + V(shift, 0, 0));
-    mesh.tets.emplace_back(base, base + 1, base + 2, base + 3);
-  }
-  return mesh;
-}
-
 TEST(Facade, ObjectIdsCountFromZeroIndependentlyOfInit) {
   CollisionDetectionCuda facade;
-  const TetMesh mesh = row(unitTet(), {0});
+  const TetMesh mesh = rowOfTets(unitTet(), {0});
   std::vector<unsigned> indices = flatIndices(mesh);
   facade.init(4, indices.data(), 1, 4, indices.data(), 1);
   EXPECT_EQ(facade.addObject(4, indices.data(), 1), 0);
@@ -39,7 +28,7 @@ TEST(Facade, ObjectIdsCountFromZeroIndependentlyOfInit) {
 
 TEST(Facade, IdenticalSingleTetrahedraCollideOnce) {
   for (bool loop : {true, false}) {
-    RegisteredPair pair(row(unitTet(), {0}), row(unitTet(), {0}));
+    RegisteredPair pair(rowOfTets(unitTet(), {0}), rowOfTets(unitTet(), {0}));
     pair.run(loop, 0, false);
     EXPECT_EQ(pair.facade.numCollisionPairs, 1);
     EXPECT_EQ(pair.callback.collisionData.indicesCollisionA, std::vector<int>{0});
@@ -50,7 +39,7 @@ TEST(Facade, IdenticalSingleTetrahedraCollideOnce) {
 
 TEST(Facade, TheLoopKeepsTheLastPartnerInLoopOrder) {
   // A's tetrahedron overlaps B's tetrahedra 3 and 7.
-  RegisteredPair pair(row(unitTet(), {0}), row(unitTet(), {-20, -15, -10, 0.1f, 10, 15, 20, -0.1f, 30}));
+  RegisteredPair pair(rowOfTets(unitTet(), {0}), rowOfTets(unitTet(), {-20, -15, -10, 0.1f, 10, 15, 20, -0.1f, 30}));
   pair.run(true, 0, false);
   EXPECT_EQ(pair.callback.collisionData.indicesCollisionA, std::vector<int>{7});
   EXPECT_EQ(pair.facade.numCollisionPairs, 2);
@@ -59,7 +48,7 @@ TEST(Facade, TheLoopKeepsTheLastPartnerInLoopOrder) {
 
 TEST(Facade, SelfCollisionMarksTheLowerTetrahedronOnly) {
   // Tetrahedra 2 and 5 of A overlap; all others are apart.
-  RegisteredPair pair(row(unitTet(), {0, 10, 20, 30, 40, 20.2f}), row(unitTet(), {100}));
+  RegisteredPair pair(rowOfTets(unitTet(), {0, 10, 20, 30, 40, 20.2f}), rowOfTets(unitTet(), {100}));
   for (bool loop : {true, false}) {
     pair.run(loop, 0, true);
     EXPECT_EQ(pair.facade.numSelfColPairsA, 1);
@@ -76,10 +65,10 @@ TEST(Facade, SelfCollisionMarksTheLowerTetrahedronOnly) {
 }
 
 TEST(Facade, DisjointBoxesSkipTheTestSoAnUnknownIndexIsOnlyRefusedWhenItWouldRun) {
-  RegisteredPair apart(row(unitTet(), {0}), row(unitTet(), {5}));
+  RegisteredPair apart(rowOfTets(unitTet(), {0}), rowOfTets(unitTet(), {5}));
   EXPECT_NO_THROW(apart.run(true, 3, false));
   EXPECT_EQ(apart.callback.collisionData.indicesCollisionA, std::vector<int>{-1});
-  RegisteredPair touching(row(unitTet(), {0}), row(unitTet(), {0.5f}));
+  RegisteredPair touching(rowOfTets(unitTet(), {0}), rowOfTets(unitTet(), {0.5f}));
   EXPECT_THROW(touching.run(true, 3, false), std::invalid_argument);
   EXPECT_THROW(touching.run(false, 6, false), std::invalid_argument);
   EXPECT_THROW(touching.run(true, 0, false, 0), std::invalid_argument) << "block size 0";
@@ -87,7 +76,7 @@ TEST(Facade, DisjointBoxesSkipTheTestSoAnUnknownIndexIsOnlyRefusedWhenItWouldRun
 }
 
 TEST(Facade, CallbackOnOneObjectDescribesItTwice) {
-  RegisteredPair pair(row(unitTet(), {0, 0.3f}), row(unitTet(), {50}));
+  RegisteredPair pair(rowOfTets(unitTet(), {0, 0.3f}), rowOfTets(unitTet(), {50}));
   PairCallback same(0, 0);
   pair.facade.addCallback(&same);
   pair.run(true, 0, false);
@@ -104,7 +93,7 @@ TEST(Facade, EmptyMeshesRunEveryCallWithoutFault) {
     EXPECT_TRUE(bothEmpty.callback.collisionData.indicesCollisionA.empty());
     EXPECT_EQ(bothEmpty.facade.numCollisionPairs, 0);
 
-    RegisteredPair emptyB(row(unitTet(), {0, 3}), TetMesh{});
+    RegisteredPair emptyB(rowOfTets(unitTet(), {0, 3}), TetMesh{});
     emptyB.run(loop, 2, true);
     EXPECT_EQ(emptyB.callback.collisionData.indicesCollisionA, (std::vector<int>{-1, -1}));
     EXPECT_EQ(emptyB.facade.numCollisionPairs, 0);
@@ -116,8 +105,8 @@ TEST(Facade, EmptyMeshesRunEveryCallWithoutFault) {
 }
 
 TEST(Facade, CheckCollisionSatUsesTheFixedPair) {
-  const TetMesh a = row(unitTet(), {0, 5});
-  const TetMesh b = row(unitTet(), {5.2f});
+  const TetMesh a = rowOfTets(unitTet(), {0, 5});
+  const TetMesh b = rowOfTets(unitTet(), {5.2f});
   std::vector<unsigned> ia = flatIndices(a), ib = flatIndices(b);
   std::vector<float> pa = flatPositions(a), pb = flatPositions(b);
   CollisionDetectionCuda facade;
@@ -192,7 +181,7 @@ TEST(PairIndexer, SplitsEveryFlatIndexLikeADivision) {
 TEST(NoLoop, StridesOverPairsBeyondTheLaunchLimitInsteadOfDroppingThem) {
   const unsigned saved = wrapper_cuda::maxPairLaunchBlocks;
   wrapper_cuda::maxPairLaunchBlocks = 3;
-  RegisteredPair pair(row(unitTet(), {0, 10, 20, 30, 40, 50}), row(unitTet(), {50.1f, 30.2f, 0.3f, 99, 98}));
+  RegisteredPair pair(rowOfTets(unitTet(), {0, 10, 20, 30, 40, 50}), rowOfTets(unitTet(), {50.1f, 30.2f, 0.3f, 99, 98}));
   pair.run(false, 0, true, 2);  // 30 pairs, 36 self pairs, 3 blocks of 2 threads
   wrapper_cuda::maxPairLaunchBlocks = saved;
   EXPECT_EQ(pair.facade.numCollisionPairs, 3);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "test_names.hpp"
 #include "vorx_device/device.cuh"
 
 namespace {
@@ -103,13 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Configurations, RefusedLaunch,
                                          RefusedShape{"1025 threads", dim3(4), dim3(1025)},
                                          RefusedShape{"block z of 65", dim3(1), dim3(1, 1, 65)},
                                          RefusedShape{"grid y of 65536", dim3(1, 65536), dim3(32)}),
-                         [](const auto& info) {
-                           std::string name = info.param.why;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return vorx::testing::identifierOf(info.param.why); });
 
 TEST(Launch, WithoutBlocksDoesNothingAndReportsNothing) {
   DeviceArray<unsigned int> flag(1);

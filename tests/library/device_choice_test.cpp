@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "test_names.hpp"
 #include "vorx_device/runtime.hpp"
 #include "vorx_tetrahedron/device_choice/device_choice.hpp"
 
@@ -42,13 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"score is a 64-bit product",
                  {{kDefault, 8, 6, 200, 2000000}, {kDefault, 8, 6, 100, 2000000}},
                  0}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    [](const auto& info) { return vorx::testing::identifierOf(info.param.name); });
 
 struct CapabilityCase {
   int major;

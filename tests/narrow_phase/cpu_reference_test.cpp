@@ -15,17 +15,6 @@ namespace {
 using ground_truth::CollisionDetectionTetrahedron;
 using V = Eigen::Vector3f;
 
-/// A mesh of single tetrahedra, each a copy of `shape` shifted along x.
-TetMesh rowOfTets(const Tet& shape, const std::vector<float>& shifts) {
-  TetMesh mesh;
-  for (float shift : shifts) {
-    const unsigned base = static_cast<unsigned>(mesh.vertices.size());
-    for (const V& v : shape.v) mesh.vertices.push_back(v + V(shift, 0, 0));
-    mesh.tets.emplace_back(base, base + 1, base + 2, base + 3);
-  }
-  return mesh;
-}
-
 struct Gpr {
   std::vector<int> a{7, 7};
   std::vector<int> b{7, 7, 7};

@@ -103,13 +103,7 @@ TEST_P(SatCases, AnswersDoNotChangeWithPowerOfTwoUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, SatCases, ::testing::ValuesIn(cases()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return identifierOf(info.param.name); });
 
 // Away from touching contact the answers are exact: the hand-made cases must
 // really be what they claim (the edge-pair case disjoint, the poking case

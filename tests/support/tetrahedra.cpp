@@ -50,6 +50,16 @@ std::vector<TetPair> meshPairs(const TetMesh& a, const TetMesh& b, const std::ve
   return result;
 }
 
+TetMesh rowOfTets(const Tet& shape, const std::vector<float>& shifts) {
+  TetMesh mesh;
+  for (float shift : shifts) {
+    const unsigned base = static_cast<unsigned>(mesh.vertices.size());
+    for (const Eigen::Vector3f& v : shape.v) mesh.vertices.push_back(v + Eigen::Vector3f(shift, 0, 0));
+    mesh.tets.emplace_back(base, base + 1, base + 2, base + 3);
+  }
+  return mesh;
+}
+
 std::vector<std::array<int, 4>> allVertexOrders() {
   std::vector<std::array<int, 4>> orders;
   std::array<int, 4> order = {0, 1, 2, 3};

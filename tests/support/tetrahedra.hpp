@@ -7,9 +7,11 @@
 #include <Eigen/Geometry>
 #include <array>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "test_names.hpp"
 #include "tetgen_mesh.hpp"
 #include "vorx_device/runtime.hpp"
 
@@ -40,6 +42,9 @@ std::vector<TetPair> randomPairs(unsigned seed, int count);
 
 /// Pairs of tetrahedra of two meshes, as given by index pairs.
 std::vector<TetPair> meshPairs(const TetMesh& a, const TetMesh& b, const std::vector<std::pair<int, int>>& pairs);
+
+/// A mesh of separate tetrahedra: one copy of `shape` per shift along x.
+TetMesh rowOfTets(const Tet& shape, const std::vector<float>& shifts);
 
 /// All 24 vertex orders.
 std::vector<std::array<int, 4>> allVertexOrders();

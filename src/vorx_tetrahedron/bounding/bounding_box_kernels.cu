@@ -70,6 +70,23 @@ __device__ __forceinline__ void mergeBoxIntoEntryZero(const CollObjCuda::CollObj
   atomicExch(&semaphore, 0);
 }
 
+/// The first phase of the per-tetrahedron reductions: slot t gets the box
+/// and extent of tetrahedron blockIdx * blockDim + t, or neutral values past
+/// the last tetrahedron.
+__device__ __forceinline__ void loadBlockTetrahedra(const CollObjCuda::CollObjData& object, BlockBounds s) {
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    setNeutral(s, t);
+    const unsigned int i = blockIdx.x * blockDim.x + t;
+    if (i >= object.numIndices) return;
+    const LoadedTetrahedron tet = loadTetrahedron(object, i);
+    const float extent = extentOf(tet);
+    s.boxes[t] = tet.lo;
+    s.boxes[blockDim.x + t] = tet.hi;
+    s.extents[t] = extent;
+    s.extents[blockDim.x + t] = extent;
+  });
+}
+
 __device__ __forceinline__ int histogramBin(float extent, float smallest) {
   float bound = smallest * 2.0f;
   int bin = 0;
@@ -87,17 +104,7 @@ __global__ void kComputeBBoxAndMinMaxAxis(CollObjCuda::CollObjData* objectPointe
   VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
   const BlockBounds s{boxes, extents};
   const CollObjCuda::CollObjData& object = *objectPointer;
-  device::forEachThreadOfBlock([&](unsigned int t) {
-    setNeutral(s, t);
-    const unsigned int i = blockIdx.x * blockDim.x + t;
-    if (i >= object.numIndices) return;
-    const LoadedTetrahedron tet = loadTetrahedron(object, i);
-    const float extent = extentOf(tet);
-    s.boxes[t] = tet.lo;
-    s.boxes[blockDim.x + t] = tet.hi;
-    s.extents[t] = extent;
-    s.extents[blockDim.x + t] = extent;
-  });
+  loadBlockTetrahedra(object, s);
   reduceBlock(s);
   device::forEachThreadOfBlock([&](unsigned int t) {
     if (t == 0) writePartial(object, s, blockIdx.x);
@@ -131,14 +138,7 @@ __global__ void kComputeBB(CollObjCuda::CollObjData* objectPointer) {
   VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
   const BlockBounds s{boxes, extents};
   const CollObjCuda::CollObjData& object = *objectPointer;
-  device::forEachThreadOfBlock([&](unsigned int t) {
-    setNeutral(s, t);
-    const unsigned int i = blockIdx.x * blockDim.x + t;
-    if (i >= object.numIndices) return;
-    const LoadedTetrahedron tet = loadTetrahedron(object, i);
-    s.boxes[t] = tet.lo;
-    s.boxes[blockDim.x + t] = tet.hi;
-  });
+  loadBlockTetrahedra(object, s);
   reduceBlock(s);
   device::forEachThreadOfBlock([&](unsigned int t) {
     if (t == 0) mergeBoxIntoEntryZero(object, s);

@@ -69,6 +69,14 @@ __host__ __device__ __forceinline__ EdgeOfTetrahedron edgeOfTetrahedron(int edge
   }
 }
 
+/// The six edge vectors of V in table order.
+__host__ __device__ __forceinline__ void edgeVectors(const float3* const* V, float3* edges) {
+  for (int k = 0; k < 6; ++k) {
+    const EdgeOfTetrahedron e = edgeOfTetrahedron(k);
+    edges[k] = sub(*V[e.p], *V[e.q]);
+  }
+}
+
 __host__ __device__ __forceinline__ float planeDistance(const float3& v, const float3& p, const float3& n) {
   return n.x * (v.x - p.x) + n.y * (v.y - p.y) + n.z * (v.z - p.z);
 }
@@ -121,10 +129,7 @@ template <EdgeAxes kEdgeAxes>
 __host__ __device__ __forceinline__ bool separatingEdgePair(const float3* const* A, const float3* const* B,
                                                             float span) {
   float3 edgesA[6];
-  for (int k = 0; k < 6; ++k) {
-    const EdgeOfTetrahedron e = edgeOfTetrahedron(k);
-    edgesA[k] = sub(*A[e.p], *A[e.q]);
-  }
+  edgeVectors(A, edgesA);
   for (int k = 0; k < 6; ++k) {
     const float3& reference = *A[edgeOfTetrahedron(k).q];
     for (int m = 0; m < 6; ++m) {
@@ -231,10 +236,7 @@ __host__ __device__ __forceinline__ bool separatingFaceMTV(const float3* const* 
 __host__ __device__ __forceinline__ bool separatingEdgePairMTV(const float3* const* A, const float3* const* B,
                                                                float span, float3* mtv, float* mtvDepth) {
   float3 edgesA[6];
-  for (int k = 0; k < 6; ++k) {
-    const EdgeOfTetrahedron e = edgeOfTetrahedron(k);
-    edgesA[k] = sub(*A[e.p], *A[e.q]);
-  }
+  edgeVectors(A, edgesA);
   for (int k = 0; k < 6; ++k) {
     const float3& reference = *A[edgeOfTetrahedron(k).q];
     for (int m = 0; m < 6; ++m) {
