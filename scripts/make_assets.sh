@@ -34,7 +34,9 @@ tetrahedra() {
   local output="$1" name="$2" switches="$3"
   [ -f "$output.ele" ] && [ -f "$output.node" ] && return 0
   rm -f "$work/$name".1.*
-  tetgen "-${switches}zQ" "$work/$name.off" > /dev/null
+  # Run in the work folder: TetGen notes its command line in the files it
+  # writes, and a relative path keeps them the same wherever the clone is.
+  (cd "$work" && tetgen "-${switches}zQ" "$name.off" > /dev/null)
   mv "$work/$name.1.node" "$output.node"
   mv "$work/$name.1.ele" "$output.ele"
   rm -f "$work/$name".1.*
