@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "exact_predicate.hpp"
-#include "specified_sat.hpp"
+#include "absolute_tolerance_sat.hpp"
 #include "tetrahedra.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         auto a = pairs[i].first.pointers();
         auto b = pairs[i].second.pointers();
         const bool exact = exactlyIntersect(a.data(), b.data());
-        const bool before = vorx::tools::specifiedSat(a.data(), b.data());
+        const bool before = vorx::tools::absoluteToleranceSat(a.data(), b.data());
         intersecting += exact;
         missedBefore += exact && !before;
         inventedBefore += !exact && before;

@@ -45,6 +45,9 @@ template <auto Kernel, typename... Args>
 __attribute__((flatten)) inline void runThreadsOfBlock(const dim3 block, const Args... args) {
   if (block.y == 1 && block.z == 1) {  // the library's only shape: keep its loop minimal
     threadIdx = uint3{0, 0, 0};
+    // Unrolled: the index loads of a small kernel cannot leave the loop (the
+    // compiler does not move %fs-relative accesses), so spread the loop's own cost.
+#pragma GCC unroll 4
     for (unsigned x = 0; x < block.x; ++x) {
       threadIdx.x = x;
       Kernel(args...);

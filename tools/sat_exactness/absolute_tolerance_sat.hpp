@@ -9,7 +9,7 @@
 
 namespace vorx::tools {
 
-inline bool specifiedSat(const Eigen::Vector3f* const* A, const Eigen::Vector3f* const* B) {
+inline bool absoluteToleranceSat(const Eigen::Vector3f* const* A, const Eigen::Vector3f* const* B) {
   constexpr float kEps = 1.1920929e-07f;
   static constexpr int kFaces[4][3] = {{0, 1, 3}, {1, 2, 3}, {2, 0, 3}, {0, 2, 1}};
   static constexpr int kEdges[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
