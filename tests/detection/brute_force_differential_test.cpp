@@ -137,7 +137,13 @@ TEST_P(BruteForce, FindsExactlyTheReferenceSets) {
   const auto [method, loop, selfCollision] = GetParam();
   const Scene& s = scene();
   static std::map<int, Reference> references;
-  if (!references.count(method.overlapTest)) references[method.overlapTest] = allPairs(s.a, s.b, method.reference);
+  if (!references.count(method.overlapTest)) {
+    references[method.overlapTest] = allPairs(s.a, s.b, method.reference);
+    const Reference& r = references[method.overlapTest];
+    std::printf("[ %s ] %zu x %zu tetrahedra: %d colliding pairs (%zu of A, %zu of B), self-colliding pairs %d and %d\n",
+                method.name, s.a.tets.size(), s.b.tets.size(), r.pairs, r.a.size(), r.b.size(), r.selfPairsA,
+                r.selfPairsB);
+  }
   const Reference& expected = references[method.overlapTest];
   ASSERT_GT(expected.pairs, 100) << "the scene must collide";
   ASSERT_GT(expected.selfPairsA + expected.selfPairsB, 0) << "the scene must self-collide";
