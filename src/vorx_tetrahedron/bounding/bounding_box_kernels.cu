@@ -87,6 +87,20 @@ __device__ __forceinline__ void loadBlockTetrahedra(const CollObjCuda::CollObjDa
   });
 }
 
+/// The bounds of the block's tetrahedra reduced into slot 0; then thread 0
+/// hands them to `finish`.
+template <typename Finish>
+__device__ __forceinline__ void reduceTetrahedraOfBlock(const CollObjCuda::CollObjData& object, Finish finish) {
+  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
+  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
+  const BlockBounds s{boxes, extents};
+  loadBlockTetrahedra(object, s);
+  reduceBlock(s);
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t == 0) finish(s);
+  });
+}
+
 __device__ __forceinline__ int histogramBin(float extent, float smallest) {
   float bound = smallest * 2.0f;
   int bin = 0;
@@ -100,15 +114,8 @@ __device__ __forceinline__ int histogramBin(float extent, float smallest) {
 }  // namespace
 
 __global__ void kComputeBBoxAndMinMaxAxis(CollObjCuda::CollObjData* objectPointer) {
-  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
-  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
-  const BlockBounds s{boxes, extents};
   const CollObjCuda::CollObjData& object = *objectPointer;
-  loadBlockTetrahedra(object, s);
-  reduceBlock(s);
-  device::forEachThreadOfBlock([&](unsigned int t) {
-    if (t == 0) writePartial(object, s, blockIdx.x);
-  });
+  reduceTetrahedraOfBlock(object, [&](BlockBounds s) { writePartial(object, s, blockIdx.x); });
 }
 
 __global__ void kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* objectPointer, int n, int stride) {
@@ -134,15 +141,8 @@ __global__ void kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* objectPointe
 }
 
 __global__ void kComputeBB(CollObjCuda::CollObjData* objectPointer) {
-  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
-  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
-  const BlockBounds s{boxes, extents};
   const CollObjCuda::CollObjData& object = *objectPointer;
-  loadBlockTetrahedra(object, s);
-  reduceBlock(s);
-  device::forEachThreadOfBlock([&](unsigned int t) {
-    if (t == 0) mergeBoxIntoEntryZero(object, s);
-  });
+  reduceTetrahedraOfBlock(object, [&](BlockBounds s) { mergeBoxIntoEntryZero(object, s); });
 }
 
 __global__ void kComputeBBFast(CollObjCuda::CollObjData* objectPointer) {
