@@ -15,20 +15,33 @@
 
 namespace {
 
-int workerOfBlock[64];
+constexpr int kMaxWorkers = 64;
+int workerOfBlock[4 * kMaxWorkers];
+int workerSeen[kMaxWorkers];
+int distinctWorkers = 0;
 
-void kRecordWorker() {
-  if (threadIdx.x == 0) {
-    workerOfBlock[blockIdx.x] = omp_get_thread_num();
-    // Long enough that one worker cannot take every block before the others start.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// Each block waits (a bounded time) until every worker has taken a block:
+// one worker alone cannot finish the launch while another stays idle,
+// whatever the scheduler does on a busy machine.
+void kRecordWorker(int workers) {
+  if (threadIdx.x != 0) return;
+  const int worker = omp_get_thread_num();
+  workerOfBlock[blockIdx.x] = worker;
+  if (__atomic_exchange_n(&workerSeen[worker], 1, __ATOMIC_ACQ_REL) == 0) {
+    __atomic_fetch_add(&distinctWorkers, 1, __ATOMIC_ACQ_REL);
+  }
+  for (int wait = 0; wait < 5000 && __atomic_load_n(&distinctWorkers, __ATOMIC_ACQUIRE) < workers; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 TEST(CpuDevice, SpreadsBlocksOverAllWorkers) {
-  vorx::device::launch<kRecordWorker>(dim3(64), dim3(128));
-  const std::set<int> workers(std::begin(workerOfBlock), std::end(workerOfBlock));
-  EXPECT_EQ(static_cast<int>(workers.size()), std::min(64, vorx::device::cpu::workerCount()));
+  const int workers = vorx::device::cpu::workerCount();
+  ASSERT_LE(workers, kMaxWorkers);
+  vorx::device::launch<kRecordWorker>(dim3(static_cast<unsigned>(workers) * 4), dim3(128), workers);
+  const std::set<int> seen(workerOfBlock, workerOfBlock + 4 * workers);
+  EXPECT_EQ(static_cast<int>(seen.size()), workers);
+  EXPECT_EQ(distinctWorkers, workers);
 }
 
 TEST(CpuDevice, AllocationPastTheCapacityFailsAndFreeingReturnsMemory) {
