@@ -13,6 +13,7 @@
 #include "exact_predicate.hpp"
 #include "tetrahedra.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/narrow_phase/gjk_core.cuh"
 #include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
 
 namespace vorx::testing {
@@ -144,6 +145,16 @@ TEST(SatBuildingBlocks, SideCodes) {
   EXPECT_EQ(side(0, 1, -1, 0), 0) << "one above, one below";
   EXPECT_EQ(side(-1, -2, 0, 0), -1) << "below and on";
   EXPECT_EQ(side(1e-8f, -1e-8f, 0, 0), -1) << "within the tolerance counts as on";
+}
+
+TEST(GjkBuildingBlocks, SupportPrefersTheLowerVertexAndNoIterationsMeansNoAnswer) {
+  float3 v[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const float3* V[4] = {&v[0], &v[1], &v[2], &v[3]};
+  const float3 tie = narrow_phase::findFurthestPoint(V, make_float3(1, 1, 0));
+  EXPECT_EQ(tie.x, 1.0f) << "vertices 1 and 2 project equally: the lower one wins";
+  EXPECT_EQ(tie.y, 0.0f);
+  EXPECT_TRUE(narrow_phase::gjkOverlap(V, V));
+  EXPECT_FALSE(narrow_phase::gjkOverlap(V, V, 0)) << "without iterations GJK cannot confirm anything";
 }
 
 }  // namespace
