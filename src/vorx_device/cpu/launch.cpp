@@ -35,9 +35,11 @@ bool isValidGrid(const dim3& grid) {
 
 }  // namespace
 
+void refuseLaunch() { recordError(cudaErrorInvalidConfiguration); }
+
 bool acceptLaunch(const dim3& grid, const dim3& block) {
   if (!isValidBlock(block) || !isValidGrid(grid)) {
-    recordError(cudaErrorInvalidConfiguration);
+    refuseLaunch();
     return false;
   }
   return grid.x != 0 && grid.y != 0 && grid.z != 0;

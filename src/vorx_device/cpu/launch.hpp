@@ -23,6 +23,9 @@ namespace cpu {
 /// must not run: refused (recorded for cudaGetLastError) or without blocks.
 bool acceptLaunch(const dim3& grid, const dim3& block);
 
+/// Records a refused launch configuration for cudaGetLastError.
+void refuseLaunch();
+
 /// Blocks a worker takes at a time, so that workers stay busy without paying
 /// a scheduling step per block.
 std::int64_t blocksPerChunk(std::int64_t numBlocks);
@@ -96,7 +99,7 @@ inline void launch(dim3 grid, dim3 block, const Args&... args) {
 template <auto Kernel, typename... Args>
 inline void launchCooperative(dim3 grid, dim3 block, const Args&... args) {
   if (block.y != 1 || block.z != 1) {
-    cpu::acceptLaunch(dim3(1), dim3(0));  // records the refusal
+    cpu::refuseLaunch();
     return;
   }
   if (!cpu::acceptLaunch(grid, block)) return;
