@@ -1,11 +1,11 @@
 #include "utils/tetgen_loader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
 namespace vorx::utils {
 
@@ -16,11 +16,13 @@ namespace {
 class LineReader {
  public:
   static std::optional<LineReader> open(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return std::nullopt;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return LineReader(contents.str());
+    std::string text(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+    file.seekg(0);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return LineReader(std::move(text));
   }
 
   /// The next line without its end, or nullopt at the end of the file.

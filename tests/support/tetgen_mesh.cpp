@@ -3,56 +3,17 @@
 #include <Eigen/Geometry>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
+
+#include "utils/tetgen_loader.hpp"
 
 namespace vorx::testing {
 
-namespace {
-
-std::ifstream open(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot open test mesh " + path);
-  return file;
-}
-
-/// The next line that is not empty or a comment.
-std::istringstream nextRecord(std::ifstream& file, const std::string& path) {
-  std::string line;
-  while (std::getline(file, line)) {
-    const auto start = line.find_first_not_of(" \t\r");
-    if (start != std::string::npos && line[start] != '#') return std::istringstream(line);
-  }
-  throw std::runtime_error("unexpected end of " + path);
-}
-
-}  // namespace
-
 TetMesh readTetGen(const std::string& base) {
   TetMesh mesh;
-  {
-    const std::string path = base + ".node";
-    std::ifstream file = open(path);
-    std::size_t count = 0;
-    nextRecord(file, path) >> count;
-    mesh.vertices.resize(count);
-    for (auto& v : mesh.vertices) {
-      std::size_t index = 0;
-      nextRecord(file, path) >> index >> v.x() >> v.y() >> v.z();
-    }
-  }
-  {
-    const std::string path = base + ".ele";
-    std::ifstream file = open(path);
-    std::size_t count = 0;
-    nextRecord(file, path) >> count;
-    mesh.tets.resize(count);
-    for (auto& t : mesh.tets) {
-      std::size_t index = 0;
-      nextRecord(file, path) >> index >> t[0] >> t[1] >> t[2] >> t[3];
-    }
+  if (!utils::loadTetGenMesh(base + ".node", base + ".ele", mesh.vertices, mesh.tets, false)) {
+    throw std::runtime_error("cannot read test mesh " + base);
   }
   return mesh;
 }

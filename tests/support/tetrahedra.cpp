@@ -6,6 +6,7 @@
 
 #include "vorx_tetrahedron/cpu_reference/ccd_adapters.hpp"
 #include "vorx_tetrahedron/cpu_reference/host_sat.hpp"
+#include "vorx_tetrahedron/cpu_reference/host_vectors.hpp"
 #include "vorx_tetrahedron/cpu_reference/tet_a_tet.hpp"
 #include "vorx_tetrahedron/narrow_phase/gjk_core.cuh"
 #include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
@@ -94,15 +95,11 @@ bool hostTetATet(const TetPair& pair) {
 }
 
 bool hostGJK(const TetPair& pair) {
-  float3 a[4];
-  float3 b[4];
-  for (int i = 0; i < 4; ++i) {
-    a[i] = make_float3(pair.first.v[i].x(), pair.first.v[i].y(), pair.first.v[i].z());
-    b[i] = make_float3(pair.second.v[i].x(), pair.second.v[i].y(), pair.second.v[i].z());
-  }
-  const float3* A[4] = {&a[0], &a[1], &a[2], &a[3]};
-  const float3* B[4] = {&b[0], &b[1], &b[2], &b[3]};
-  return narrow_phase::gjkOverlap(A, B);
+  auto a = pair.first.pointers();
+  auto b = pair.second.pointers();
+  const ground_truth::HostTetrahedron A(a.data());
+  const ground_truth::HostTetrahedron B(b.data());
+  return narrow_phase::gjkOverlap(A.pointers, B.pointers);
 }
 
 bool ccdTest(int overlapIndex, const TetPair& pair) {

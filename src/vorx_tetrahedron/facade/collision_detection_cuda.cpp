@@ -100,9 +100,12 @@ void CollisionDetectionCuda::uploadPositions(CollObjCuda* object, const float* p
   if (numPositions != 0 && positions == nullptr) {
     throw std::invalid_argument("positions is null but the mesh has " + std::to_string(numPositions) + " vertices");
   }
-  positionsBuffer.clear();
-  for (unsigned int v = 0; v < numPositions; ++v) {
-    positionsBuffer.insert(positionsBuffer.end(), {positions[3 * v], positions[3 * v + 1], positions[3 * v + 2], 1.0f});
+  positionsBuffer.resize(4 * static_cast<std::size_t>(numPositions));
+  for (std::size_t v = 0; v < numPositions; ++v) {
+    positionsBuffer[4 * v] = positions[3 * v];
+    positionsBuffer[4 * v + 1] = positions[3 * v + 1];
+    positionsBuffer[4 * v + 2] = positions[3 * v + 2];
+    positionsBuffer[4 * v + 3] = 1.0f;
   }
   object->memcpyPositions(positionsBuffer.data());
 }
