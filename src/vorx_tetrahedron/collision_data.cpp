@@ -1,7 +1,7 @@
 // Out-of-line members of the result records, so that the library and its
 // callers share one definition of their layout and lifetime.
 
-#include "vorx_tetrahedron/collision_detection_cuda.h"
+#include "vorx_tetrahedron/collision_data.h"
 
 namespace vorx {
 

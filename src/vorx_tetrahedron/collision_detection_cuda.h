@@ -12,42 +12,12 @@
 #include <Eigen/Core>
 #include <vector>
 
+#include "vorx_tetrahedron/collision_data.h"
+
 namespace vorx {
 
 /// Four zero-based vertex indices of one tetrahedron.
 using Vector4u = Eigen::Matrix<unsigned int, 4, 1>;
-
-/// The result record of one object pair, owned by a Callback. The facade
-/// sizes the vectors when the callback is registered and overwrites them with
-/// every detection that runs the pair.
-struct CollisionData {
-  /// The vertex of a tetrahedron found inside the other tetrahedron by the
-  /// barycentric test, with its barycentric coordinates.
-  struct BarycentricData {
-    int vertex;      ///< local vertex number 0..3, or -1 for none
-    float bary[4];   ///< barycentric coordinates of that vertex
-  };
-
-  std::vector<int> indicesCollisionA;  ///< per tetrahedron of the first object: partner or -1
-  std::vector<int> indicesCollisionB;  ///< per tetrahedron of the second object: partner or -1
-  std::vector<BarycentricData> barycentricA;
-  std::vector<BarycentricData> barycentricB;
-
-  ~CollisionData();
-};
-
-/// Names a pair of objects (by the ids the facade assigned) and receives their
-/// results. The caller derives from it, implements invoke(), owns the object
-/// and keeps it alive while the facade uses it; the library never calls invoke().
-struct Callback {
-  Callback(int idA, int idB);
-  virtual ~Callback();
-  virtual void invoke() = 0;
-
-  int idA;
-  int idB;
-  CollisionData collisionData;
-};
 
 class CollObjCuda;
 class GridCuda;
@@ -58,7 +28,7 @@ class GridCuda;
 /// Two independent sets of objects: the object list (addObject, ids 0, 1, ...),
 /// on which checkCollision and checkCollisionNoLoop run pair by pair as the
 /// registered callbacks name them; and the fixed pair objA/objB made by init,
-/// on which checkCollisionSAT runs. The facade owns its objects and frees
+/// on which checkCollisionSAT and checkCollisionVORX run. The facade owns its objects and frees
 /// their device memory when it is destroyed; callbacks stay the caller's.
 ///
 /// Inputs are checked before anything is allocated or launched: a null array
@@ -102,6 +72,26 @@ class CollisionDetectionCuda {
   /// the SAT; results in indicesCollisionA/B. Throws std::invalid_argument before init.
   void checkCollisionSAT(float* positionsA, float* positionsB);
 
+  /// The hierarchical hash grid on the fixed pair: uploads both position
+  /// arrays (numPositions x 3 floats each), finds the colliding tetrahedra
+  /// and leaves them in indicesCollisionA/B, the phase times in
+  /// timePopulateGrid, timeFindAllPairs, timeSortPairs, timeCollisionCheck and
+  /// timeSelfCollisionCheck, and the counts in numCollisionPairs,
+  /// numPotentialPairs, numPotentialPairsNoDuplicates and numSelfColPairsA/B.
+  /// mode 2 collects candidate pairs into a list that is sorted and made
+  /// unique before the narrow phase; mode 5 runs the narrow phase during the
+  /// grid walk (and records self-collisions in indicesCollisionA/B too). The
+  /// grid is built on the first call and again when a mesh of the pair
+  /// changes; hashingAlgorithm picks its cell hash (0 to 3; other values use
+  /// a layered table). Throws std::invalid_argument, before anything changes,
+  /// without init, for a non-finite coordinate, a mode other than 2 and 5, a
+  /// block size outside 1..1024, or an overlap test without a GPU test.
+  void checkCollisionVORX(float* positionsA, float* positionsB, int overlapTest, bool selfCollision,
+                          unsigned int blockSize, int mode);
+
+  /// Hands hashingAlgorithm to the grid, if one exists; the table keeps its size.
+  void updateConfigVORX();
+
   std::vector<Callback*> callbacks;
   std::vector<CollObjCuda*> objects;
   unsigned int nextObjectId = 0;
@@ -125,12 +115,24 @@ class CollisionDetectionCuda {
   int numSelfColPairsA = 0;
   int numSelfColPairsB = 0;
   int hashingAlgorithm = 0;
+  /// Grid entries of the last checkCollisionVORX that found no bucket within
+  /// the probe limit (an overfull table); their cells' pairs may be missed.
+  /// 0 in every sane configuration.
+  unsigned int numLostGridInsertions = 0;
 
  private:
   /// Converts numPositions x 3 floats to x, y, z, 1 and uploads them.
   void uploadPositions(CollObjCuda* object, const float* positions);
   CollObjCuda* objectById(int id, const char* caller) const;
   void runBruteForce(bool loop, int overlapTest, bool selfCollision, unsigned int blockSize);
+  void rebuildGridIfNeeded();
+  void copyGridResults();
+
+  // Grid state belongs to the facade, so that facades never share a grid,
+  // a pair list or frame stamps.
+  unsigned int gridNumIndicesA = 0;  ///< objA's tetrahedra when the grid was built
+  unsigned int gridNumIndicesB = 0;
+  int frameCounter = -1;             ///< frame stamp of the last grid detection
 };
 
 }  // namespace vorx

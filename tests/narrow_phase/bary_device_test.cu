@@ -31,8 +31,8 @@ __global__ void kQueryPairs(const float4* vertices, const PairQuery* queries, un
   answer.inside = np::vertexInside(vertices, queries[i].tetA, vertices, queries[i].tetB, &answer.vertex, answer.bary);
   float3 a[4];
   float3 b[4];
-  np::gatherTetrahedron(vertices, queries[i].tetA, a);
-  np::gatherTetrahedron(vertices, queries[i].tetB, b);
+  vorx::gatherTetrahedron(vertices, queries[i].tetA, a);
+  vorx::gatherTetrahedron(vertices, queries[i].tetB, b);
   answer.boxes = np::boxesOverlap(a, b);
   answer.neighbors = np::isNeighborTetrahedron(queries[i].tetA, queries[i].tetB);
   answers[i] = answer;

@@ -2,14 +2,13 @@
 
 #include <cfloat>
 
+#include "vorx_tetrahedron/common/spin_lock.cuh"
 #include "vorx_tetrahedron/objects/tetrahedron_access.cuh"
 
 namespace vorx::cuda {
 
 namespace {
 
-using narrow_phase::maxf;
-using narrow_phase::minf;
 
 constexpr unsigned int kMaxBlock = 512;
 
@@ -22,14 +21,6 @@ struct BlockBounds {
   float3* boxes;
   float* extents;
 };
-
-__device__ __forceinline__ float3 min3(const float3& a, const float3& b) {
-  return make_float3(minf(a.x, b.x), minf(a.y, b.y), minf(a.z, b.z));
-}
-
-__device__ __forceinline__ float3 max3(const float3& a, const float3& b) {
-  return make_float3(maxf(a.x, b.x), maxf(a.y, b.y), maxf(a.z, b.z));
-}
 
 __device__ __forceinline__ void setNeutral(BlockBounds s, unsigned int t) {
   s.boxes[t] = make_float3(FLT_MAX, FLT_MAX, FLT_MAX);
@@ -61,13 +52,10 @@ __device__ __forceinline__ void writePartial(const CollObjCuda::CollObjData& obj
 
 /// Merges the block's box (slot 0) into entry 0 while holding the spin lock.
 __device__ __forceinline__ void mergeBoxIntoEntryZero(const CollObjCuda::CollObjData& object, BlockBounds s) {
-  __threadfence();
-  while (atomicCAS(&semaphore, 0, 1) != 0) {
-  }
-  object.d_gridMinBox[0] = min3(object.d_gridMinBox[0], s.boxes[0]);
-  object.d_gridMaxBox[0] = max3(object.d_gridMaxBox[0], s.boxes[blockDim.x]);
-  __threadfence();
-  atomicExch(&semaphore, 0);
+  withSpinLock(&semaphore, [&] {
+    object.d_gridMinBox[0] = min3(object.d_gridMinBox[0], s.boxes[0]);
+    object.d_gridMaxBox[0] = max3(object.d_gridMaxBox[0], s.boxes[blockDim.x]);
+  });
 }
 
 /// The first phase of the per-tetrahedron reductions: slot t gets the box
@@ -80,8 +68,8 @@ __device__ __forceinline__ void loadBlockTetrahedra(const CollObjCuda::CollObjDa
     if (i >= object.numIndices) return;
     const LoadedTetrahedron tet = loadTetrahedron(object, i);
     const float extent = extentOf(tet);
-    s.boxes[t] = tet.lo;
-    s.boxes[blockDim.x + t] = tet.hi;
+    s.boxes[t] = tet.box.lo;
+    s.boxes[blockDim.x + t] = tet.box.hi;
     s.extents[t] = extent;
     s.extents[blockDim.x + t] = extent;
   });
@@ -154,7 +142,7 @@ __global__ void kComputeBBFast(CollObjCuda::CollObjData* objectPointer) {
     setNeutral(s, t);
     const unsigned int first = 4 * (blockIdx.x * blockDim.x + t);
     for (unsigned int v = first; v < first + 4 && v < object.numPositions; ++v) {
-      const float3 p = xyzOf(object.d_positions[v]);
+      const float3 p = xyz(object.d_positions[v]);
       s.boxes[t] = min3(s.boxes[t], p);
       s.boxes[blockDim.x + t] = max3(s.boxes[blockDim.x + t], p);
     }

@@ -1,6 +1,8 @@
 #include "vorx_tetrahedron/brute_force/brute_force_kernels.cuh"
 
 #include "vorx_tetrahedron/common/device_counters.cuh"
+#include "vorx_tetrahedron/common/overlap_call.cuh"
+#include "vorx_tetrahedron/common/thread_index.cuh"
 #include "vorx_tetrahedron/objects/tetrahedron_access.cuh"
 
 namespace vorx::cuda {
@@ -9,16 +11,9 @@ namespace {
 
 constexpr CollisionData::BarycentricData kNoBarycentric{-1, {0.0f, 0.0f, 0.0f, 0.0f}};
 
-/// Calls the narrow phase with the thread's own tetrahedron first. The
-/// vertices are copied here, so that only pairs that reach the test pay for
-/// putting them in memory for the pointer arrays.
 template <typename Tetrahedron>
 __device__ __forceinline__ bool narrowPhase(OverlapTestFn test, const Tetrahedron& own, const Tetrahedron& other) {
-  const float3 ownVertices[4] = {own.v[0], own.v[1], own.v[2], own.v[3]};
-  const float3 otherVertices[4] = {other.v[0], other.v[1], other.v[2], other.v[3]};
-  const float3* a[4] = {&ownVertices[0], &ownVertices[1], &ownVertices[2], &ownVertices[3]};
-  const float3* b[4] = {&otherVertices[0], &otherVertices[1], &otherVertices[2], &otherVertices[3]};
-  return test(a, b);
+  return callOverlapTest(test, own.v, other.v);
 }
 
 __device__ __forceinline__ void recordPair(const CollObjData& A, const CollObjData& B, unsigned int i,
@@ -33,12 +28,6 @@ __device__ __forceinline__ void recordSelfPair(const CollObjData& object, unsign
   object.d_indicesSelfCollision[i].x = static_cast<int>(j);
   atomicAdd(isFirstObject ? &selfCollisionCountGPUA : &selfCollisionCountGPUB, 1u);
 }
-
-__device__ __forceinline__ std::uint64_t globalThread() {
-  return static_cast<std::uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
-}
-
-__device__ __forceinline__ std::uint64_t gridThreads() { return static_cast<std::uint64_t>(gridDim.x) * blockDim.x; }
 
 }  // namespace
 
@@ -76,34 +65,34 @@ __global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, 
   // One pair per thread: read the records in place rather than copy them.
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
-  for (std::uint64_t t = globalThread(); t < pairCount; t += gridThreads()) {
+  forEachGridStride(pairCount, [&](std::uint64_t t) {
     unsigned int i = 0;
     unsigned int j = 0;
     indexer.split(t, i, j);
     if (j == 0) A.d_indicesBarycentric[i] = kNoBarycentric;
     const uint4 tetA = A.d_indices[i];
     const uint4 tetB = B.d_indices[j];
-    if (boxesApart(A, tetA, B, tetB)) continue;
+    if (boxesApart(A, tetA, B, tetB)) return;
     if (narrowPhase(test, loadVertices(A, tetA), loadVertices(B, tetB))) recordPair(A, B, i, j);
-  }
+  });
 }
 
 __global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* pObject, OverlapTestFn test,
                                           bool isFirstObject, PairIndexer indexer) {
   const CollObjData& object = *pObject;
-  for (std::uint64_t t = globalThread(); t < pairCount; t += gridThreads()) {
+  forEachGridStride(pairCount, [&](std::uint64_t t) {
     unsigned int i = 0;
     unsigned int j = 0;
     indexer.split(t, i, j);
     if (j == 0) object.d_indicesBarycentric[i] = kNoBarycentric;
-    if (j <= i) continue;
+    if (j <= i) return;
     const uint4 tetI = object.d_indices[i];
     const uint4 tetJ = object.d_indices[j];
-    if (boxesApart(object, tetI, object, tetJ)) continue;
+    if (boxesApart(object, tetI, object, tetJ)) return;
     if (narrowPhase(test, loadVertices(object, tetI), loadVertices(object, tetJ))) {
       recordSelfPair(object, i, j, isFirstObject);
     }
-  }
+  });
 }
 
 void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, OverlapTestFn test) {

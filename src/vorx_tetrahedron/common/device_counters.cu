@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "vorx_tetrahedron/common/counter_helpers.hpp"
+#include "vorx_tetrahedron/common/cuda_check.hpp"
 #include "vorx_tetrahedron/common/device_counters.cuh"
 #include "vorx_tetrahedron/common/host_globals.hpp"
 
@@ -11,8 +12,6 @@ __device__ unsigned int selfCollisionCountGPUA = 0;
 __device__ unsigned int selfCollisionCountGPUB = 0;
 __device__ unsigned int collisionCountVORX = 0;
 __device__ unsigned int col_counter = 0;
-
-namespace {
 
 // Counter accesses ignore their results: a failure leaves the old value.
 template <typename Symbol>
@@ -30,8 +29,6 @@ unsigned int readCounter(Symbol& counter) {
   cudaMemcpy(&value, address, sizeof(unsigned int), cudaMemcpyDeviceToHost);
   return value;
 }
-
-}  // namespace
 
 void resetColCountGPU() { resetCounter(collisionCountGPU); }
 
@@ -53,3 +50,24 @@ void printSelfColCountGPU() {
 }
 
 }  // namespace vorx::cuda
+
+namespace vorx {
+
+void resetColCountVOrx() {
+  void* _colCountVORX = nullptr;
+  cudaGetSymbolAddress(&_colCountVORX, cuda::collisionCountVORX);
+  VORX_CHECK_CUDA(cudaMemset(_colCountVORX, 0, sizeof(int)));
+}
+
+void resetColTetCount() { cuda::resetCounter(cuda::col_counter); }
+
+void printSelfColCount(bool first) {
+  std::printf(first ? "SelfCols A: %i\n" : "SelfCols B: %i\n", static_cast<int>(cuda::readCollisionCountVORX()));
+}
+
+namespace cuda {
+unsigned int readColCounter() { return readCounter(col_counter); }
+unsigned int readCollisionCountVORX() { return readCounter(collisionCountVORX); }
+}  // namespace cuda
+
+}  // namespace vorx

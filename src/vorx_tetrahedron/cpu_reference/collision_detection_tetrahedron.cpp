@@ -4,6 +4,7 @@
 #include "vorx_tetrahedron/collision_detection_cuda.h"
 #include "vorx_tetrahedron/cpu_reference/ccd_adapters.hpp"
 #include "vorx_tetrahedron/cpu_reference/host_vectors.hpp"
+#include "vorx_tetrahedron/common/tetrahedron_geometry.cuh"
 #include "vorx_tetrahedron/narrow_phase/bary_core.cuh"
 
 namespace vorx::ground_truth {
@@ -24,25 +25,11 @@ void requireIndicesInRange(const std::vector<Eigen::Vector3f>& vertices, const s
   }
 }
 
-struct TetrahedronBox {
-  Eigen::Vector3f min, max;
-};
-
+/// The box of four Eigen vertices, in the form the shared box test takes, so
+/// that the reference rejects exactly the pairs the GPU kernels reject.
 TetrahedronBox boxOf(const Eigen::Vector3f* const* V) {
-  TetrahedronBox box{*V[0], *V[0]};
-  for (int i = 1; i < 4; ++i) {
-    box.min = box.min.cwiseMin(*V[i]);
-    box.max = box.max.cwiseMax(*V[i]);
-  }
-  return box;
-}
-
-// The same closed-interval rejection as the GPU kernels' (x, y, z in turn),
-// so that every method tests the same pairs.
-bool boxesOverlap(const TetrahedronBox& a, const TetrahedronBox& b) {
-  if (a.max.x() < b.min.x() || a.min.x() > b.max.x()) return false;
-  if (a.max.y() < b.min.y() || a.min.y() > b.max.y()) return false;
-  return a.max.z() >= b.min.z() && a.min.z() <= b.max.z();
+  const float3 v[4] = {toFloat3(*V[0]), toFloat3(*V[1]), toFloat3(*V[2]), toFloat3(*V[3])};
+  return vorx::boxOf(v);
 }
 
 void gather(const std::vector<Eigen::Vector3f>& vertices, const Vector4u& tet, const Eigen::Vector3f** out) {

@@ -8,6 +8,7 @@
 #include "vorx_tetrahedron/common/host_globals.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/device_choice/device_choice.hpp"
+#include "vorx_tetrahedron/grid/grid_cuda.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace vorx {
@@ -45,6 +46,7 @@ CollObjCuda* createObject(int objectId, unsigned int numPositions, unsigned int*
 }  // namespace
 
 CollisionDetectionCuda::~CollisionDetectionCuda() {
+  delete grid;  // before the objects it refers to
   for (CollObjCuda* object : objects) delete object;
   delete objA;
   delete objB;
@@ -56,6 +58,9 @@ void CollisionDetectionCuda::init(unsigned int numPositionsA, unsigned int* indi
                                   unsigned int numPositionsB, unsigned int* indicesB, unsigned int numIndicesB) {
   requireValidMesh(numPositionsA, indicesA, numIndicesA, "init (mesh A)");
   requireValidMesh(numPositionsB, indicesB, numIndicesB, "init (mesh B)");
+  // The grid refers to the objects it was built for.
+  delete grid;
+  grid = nullptr;
   delete objA;
   delete objB;
   objA = nullptr;

@@ -21,8 +21,8 @@ __device__ bool checkCollisionBBox(const float4* verticesA, const uint4* tetA, c
                                    const uint4* tetB) {
   float3 a[4];
   float3 b[4];
-  np::gatherTetrahedron(verticesA, *tetA, a);
-  np::gatherTetrahedron(verticesB, *tetB, b);
+  vorx::gatherTetrahedron(verticesA, *tetA, a);
+  vorx::gatherTetrahedron(verticesB, *tetB, b);
   return np::boxesOverlap(a, b);
 }
 

@@ -2,13 +2,11 @@
 // Barycentric containment, box overlap and shared-index tests of tetrahedra
 // given by vertex indices; shared by host and device.
 
-#include "vorx_tetrahedron/narrow_phase/vec3.cuh"
+#include "vorx_tetrahedron/common/tetrahedron_geometry.cuh"
 
 namespace vorx::narrow_phase {
 
 inline constexpr float kOneSixth = 0.16666667f;
-
-__host__ __device__ __forceinline__ float3 xyz(const float4& v) { return make_float3(v.x, v.y, v.z); }
 
 /// Differences, cross products and volume of a tetrahedron that barycentric
 /// coordinates of many points reuse.
@@ -51,13 +49,6 @@ __host__ __device__ __forceinline__ bool isPointInside(const float* bary) {
   return bary[0] > 0.0f && bary[1] > 0.0f && bary[2] > 0.0f && bary[3] > 0.0f;
 }
 
-__host__ __device__ __forceinline__ void gatherTetrahedron(const float4* vertices, const uint4& tet, float3* out) {
-  out[0] = xyz(vertices[tet.x]);
-  out[1] = xyz(vertices[tet.y]);
-  out[2] = xyz(vertices[tet.z]);
-  out[3] = xyz(vertices[tet.w]);
-}
-
 /// The first vertex of tetrahedron A strictly inside tetrahedron B, with its
 /// weights. One-sided: vertices of B inside A and crossing edges are not found.
 __host__ __device__ __forceinline__ bool vertexInside(const float4* verticesA, const uint4& tetA,
@@ -79,18 +70,9 @@ __host__ __device__ __forceinline__ bool vertexInside(const float4* verticesA, c
   return false;
 }
 
-/// Closed boxes of the two tetrahedra overlap (touching counts); x, then y, then z.
+/// Closed boxes of the two tetrahedra overlap (touching counts).
 __host__ __device__ __forceinline__ bool boxesOverlap(const float3* a, const float3* b) {
-  float3 minA = a[0], maxA = a[0], minB = b[0], maxB = b[0];
-  for (int i = 1; i < 4; ++i) {
-    minA = make_float3(minf(minA.x, a[i].x), minf(minA.y, a[i].y), minf(minA.z, a[i].z));
-    maxA = make_float3(maxf(maxA.x, a[i].x), maxf(maxA.y, a[i].y), maxf(maxA.z, a[i].z));
-    minB = make_float3(minf(minB.x, b[i].x), minf(minB.y, b[i].y), minf(minB.z, b[i].z));
-    maxB = make_float3(maxf(maxB.x, b[i].x), maxf(maxB.y, b[i].y), maxf(maxB.z, b[i].z));
-  }
-  if (maxA.x < minB.x || minA.x > maxB.x) return false;
-  if (maxA.y < minB.y || minA.y > maxB.y) return false;
-  return maxA.z >= minB.z && minA.z <= maxB.z;
+  return vorx::boxesOverlap(boxOf(a), boxOf(b));
 }
 
 __host__ __device__ __forceinline__ bool hasSameIndex(unsigned int index, const uint4& tet) {

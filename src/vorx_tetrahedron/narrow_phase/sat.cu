@@ -21,8 +21,8 @@ __device__ bool checkCollisionSAT(const float4* verticesA, const uint4* tetA, co
                                   const uint4* tetB) {
   float3 a[4];
   float3 b[4];
-  np::gatherTetrahedron(verticesA, *tetA, a);
-  np::gatherTetrahedron(verticesB, *tetB, b);
+  vorx::gatherTetrahedron(verticesA, *tetA, a);
+  vorx::gatherTetrahedron(verticesB, *tetB, b);
   const float3* A[4] = {&a[0], &a[1], &a[2], &a[3]};
   const float3* B[4] = {&b[0], &b[1], &b[2], &b[3]};
   return np::satOverlap<np::EdgeAxes::kAll>(A, B);

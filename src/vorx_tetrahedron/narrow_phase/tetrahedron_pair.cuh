@@ -9,7 +9,7 @@
 // not depend on the order or orientation a mesh file happens to use, nor on a
 // deformation that inverts a tetrahedron.
 
-#include "vorx_tetrahedron/narrow_phase/vec3.cuh"
+#include "vorx_tetrahedron/common/vec3.cuh"
 
 namespace vorx::narrow_phase {
 

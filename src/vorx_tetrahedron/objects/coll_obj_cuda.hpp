@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vorx_device/runtime.hpp"
-#include "vorx_tetrahedron/collision_detection_cuda.h"
+#include "vorx_tetrahedron/collision_data.h"
 
 namespace vorx {
 

@@ -1,10 +1,11 @@
 #pragma once
-// float3 arithmetic for code that runs on both the host and the device.
+// float3 arithmetic shared by kernels, narrow phase, grid and CPU reference;
+// it runs on both the host and the device.
 // Every operation is written out so that host and device round identically.
 
 #include "vorx_device/runtime.hpp"
 
-namespace vorx::narrow_phase {
+namespace vorx {
 
 __host__ __device__ __forceinline__ float3 sub(const float3& a, const float3& b) {
   return make_float3(a.x - b.x, a.y - b.y, a.z - b.z);
@@ -36,4 +37,4 @@ __host__ __device__ __forceinline__ float maxAbsComponent(const float3& a) {
   return maxf(absf(a.x), maxf(absf(a.y), absf(a.z)));
 }
 
-}  // namespace vorx::narrow_phase
+}  // namespace vorx

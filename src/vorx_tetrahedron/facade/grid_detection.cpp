@@ -1,0 +1,102 @@
+// The facade's entry to the hierarchical grid: checkCollisionVORX and
+// updateConfigVORX.
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "vorx_tetrahedron/bounding/bounding_box.hpp"
+#include "vorx_tetrahedron/collision_detection_cuda.h"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/grid/grid_cuda.hpp"
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+
+namespace vorx {
+
+namespace {
+
+// A NaN or infinite coordinate has no cell; rather than leave such a
+// tetrahedron out of the answer, the frame is refused before anything runs.
+void requireFinitePositions(const float* positions, unsigned int numPositions, const char* mesh) {
+  if (numPositions != 0 && positions == nullptr) {
+    throw std::invalid_argument(std::string("checkCollisionVORX: positions of mesh ") + mesh + " are null");
+  }
+  for (std::size_t k = 0; k < 3 * static_cast<std::size_t>(numPositions); ++k) {
+    if (!std::isfinite(positions[k])) {
+      throw std::invalid_argument(std::string("checkCollisionVORX: vertex ") + std::to_string(k / 3) + " of mesh " +
+                                  mesh + " has a coordinate that is not finite");
+    }
+  }
+}
+
+}  // namespace
+
+void CollisionDetectionCuda::checkCollisionVORX(float* positionsA, float* positionsB, int overlapTest,
+                                                bool selfCollision, unsigned int blockSize, int mode) {
+  if (objA == nullptr || objB == nullptr) throw std::invalid_argument("checkCollisionVORX: call init first");
+  requireFinitePositions(positionsA, objA->m_data.numPositions, "A");
+  requireFinitePositions(positionsB, objB->m_data.numPositions, "B");
+  if (mode != 2 && mode != 5) {
+    throw std::invalid_argument("Unknown mode! checkCollisionVORX takes mode 2 (pair list) or 5 (no pairs), not " +
+                                std::to_string(mode));
+  }
+  if (blockSize == 0 || blockSize > 1024) {
+    throw std::invalid_argument("blockSize must be between 1 and 1024, not " + std::to_string(blockSize));
+  }
+  requireGpuOverlapTest(overlapTest);
+
+  objA->resetIndicesCollision();
+  objB->resetIndicesCollision();
+  uploadPositions(objA, positionsA);
+  uploadPositions(objB, positionsB);
+  timeBBox = wrapper_cuda::computeBBox(objA, objB);
+  bboxOverlap = wrapper_cuda::getBBoxOverlap();
+  rebuildGridIfNeeded();
+  frameCounter = grid->nextFrameStamp();
+  grid->setFrame(frameCounter);
+  grid->checkCollision(overlapTest, selfCollision, blockSize, mode);
+  copyGridResults();
+}
+
+// A grid is built for the objects it was given and the sizes they had; a
+// changed count of either object (or new objects after init, which drops
+// the grid) builds a new one, and the old one is freed.
+void CollisionDetectionCuda::rebuildGridIfNeeded() {
+  if (grid != nullptr && gridNumIndicesA == objA->m_data.numIndices &&
+      gridNumIndicesB == objB->m_data.numIndices) {
+    return;
+  }
+  delete grid;
+  grid = nullptr;
+  auto fresh = std::make_unique<GridCuda>(objA, objB);
+  timeComputeGlobalData = fresh->computeDataGlobal();
+  fresh->init(hashingAlgorithm);
+  grid = fresh.release();
+  gridNumIndicesA = objA->m_data.numIndices;
+  gridNumIndicesB = objB->m_data.numIndices;
+}
+
+void CollisionDetectionCuda::copyGridResults() {
+  timePopulateGrid = grid->m_timePopulate;
+  timeFindAllPairs = grid->m_timeFindPairs;
+  timeSortPairs = grid->m_timeCleanUp;
+  timeCollisionCheck = grid->m_timeNarrowPhase;
+  timeSelfCollisionCheck = grid->m_timeSelfCollision;
+  numCollisionPairs = grid->m_numCollisions;
+  numPotentialPairs = grid->m_numPairs;
+  numPotentialPairsNoDuplicates = grid->m_numUniquePairs;
+  numSelfColPairsA = grid->m_numSelfColA;
+  numSelfColPairsB = grid->m_numSelfColB;
+  numLostGridInsertions = grid->m_numLostInsertions;
+  objA->getIndicesCollision(indicesCollisionA, frameCounter);
+  objB->getIndicesCollision(indicesCollisionB, frameCounter);
+}
+
+void CollisionDetectionCuda::updateConfigVORX() {
+  if (grid == nullptr) return;
+  grid->m_data.hashMode = hashingAlgorithm;
+  grid->memcpyGridData();
+}
+
+}  // namespace vorx

@@ -1,0 +1,398 @@
+#include "vorx_tetrahedron/grid/grid_cuda.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "vorx_tetrahedron/bounding/bounding_box.hpp"
+#include "vorx_tetrahedron/common/counter_helpers.hpp"
+#include "vorx_tetrahedron/common/cuda_check.hpp"
+#include "vorx_tetrahedron/common/device_timer.hpp"
+#include "vorx_tetrahedron/common/host_globals.hpp"
+#include "vorx_tetrahedron/common/launch_shape.hpp"
+#include "vorx_tetrahedron/grid/grid_launchers.hpp"
+#include "vorx_tetrahedron/grid/grid_levels.cuh"
+#include "vorx_tetrahedron/grid/grid_sizing.hpp"
+#include "vorx_tetrahedron/grid/pair_cleanup.hpp"
+#include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
+
+namespace vorx {
+
+namespace {
+
+constexpr int kModePairList = 2;
+constexpr int kModeNoPairs = 5;
+constexpr unsigned int kMaxBlockSize = 1024;
+
+// An unknown mode would leave the check without an object-against-object
+// step and every result at -1, which reads as "nothing collides": refuse it.
+void requireMode(int mode) {
+  if (mode != kModePairList && mode != kModeNoPairs) {
+    throw std::invalid_argument("Unknown mode! The grid check takes mode 2 (pair list) or 5 (no pairs), not " +
+                                std::to_string(mode));
+  }
+}
+
+void requireBlockSize(unsigned int blockSize) {
+  if (blockSize == 0 || blockSize > kMaxBlockSize) {
+    throw std::invalid_argument("blockSize must be between 1 and 1024, not " + std::to_string(blockSize));
+  }
+}
+
+dim3 blocksOver(unsigned int items, unsigned int threads) { return dim3(blocksFor(items, threads)); }
+
+float largestSide(const float3& lo, const float3& hi) {
+  return std::max(hi.x - lo.x, std::max(hi.y - lo.y, hi.z - lo.z));
+}
+
+/// The largest coordinate of the box maximum minus the smallest of its minimum.
+float boxDimension(const CollObjCuda& object) {
+  const float3& lo = object.minBox;
+  const float3& hi = object.maxBox;
+  return std::max(hi.x, std::max(hi.y, hi.z)) - std::min(lo.x, std::min(lo.y, lo.z));
+}
+
+void printMemory(const char* suffix) {
+  std::size_t free = 0;
+  std::size_t total = 0;
+  cudaMemGetInfo(&free, &total);
+  std::cout << "free " << (free >> 20) << " out of " << (total >> 20) << suffix << std::endl;
+}
+
+void printLayerDemand(const char* which, const CollObjCuda& object, float halfCell, int numLevels) {
+  const float extent = boxDimension(object);
+  float cell = 2.0f * halfCell;
+  for (int level = 0; level < numLevels; ++level, cell *= 2.0f) {
+    std::cout << which << " object - number of cells necessary in level " << level << ": " << extent / cell
+              << std::endl;
+    std::cout << "dimension: " << extent << " cell size: " << cell << std::endl;
+  }
+}
+
+}  // namespace
+
+GridCuda::GridCuda(CollObjCuda* objA, CollObjCuda* objB) : m_objA(objA), m_objB(objB) {
+  if (objA == nullptr || objB == nullptr) throw std::invalid_argument("GridCuda: both objects are needed");
+  // Grid entries name their object by id, which indexes d_objects and halfCell.
+  if (objA->m_data.objectId != 0 || objB->m_data.objectId != 1) {
+    throw std::invalid_argument("GridCuda: object A must have id 0 and object B id 1");
+  }
+}
+
+GridCuda::~GridCuda() = default;
+
+float GridCuda::computeDataGlobal() {
+  return timeOnDevice([&] {
+    m_objA->computeAxisAndHistogram();
+    m_objB->computeAxisAndHistogram();
+    const float a = grid_sizing::baseExtent(m_objA->minAxis, m_objA->maxAxis,
+                                            largestSide(m_objA->minBox, m_objA->maxBox));
+    const float ownB = grid_sizing::baseExtent(m_objB->minAxis, m_objB->maxAxis,
+                                               largestSide(m_objB->minBox, m_objB->maxBox));
+    const float b = grid_sizing::snapToLattice(a, ownB);
+    m_buildLevels = std::max(grid_sizing::levelCount(a, m_objA->maxAxis), grid_sizing::levelCount(b, m_objB->maxAxis));
+    m_data.numLevels = m_buildLevels;
+    // The bases stay in the grid record for the grid's life; d_gridMinAxis
+    // gets them too, as the histogram pass reads them there, until the
+    // next box pass writes the raw extents again.
+    m_data.halfCell[0] = 0.5f * a;
+    m_data.halfCell[1] = 0.5f * b;
+    std::cout << "MinA: " << m_data.halfCell[0] << std::endl;
+    std::cout << "MinB: " << m_data.halfCell[1] << std::endl;
+    cudaMemcpy(m_objA->m_data.d_gridMinAxis, &m_data.halfCell[0], sizeof(float), cudaMemcpyHostToDevice);
+    cudaMemcpy(m_objB->m_data.d_gridMinAxis, &m_data.halfCell[1], sizeof(float), cudaMemcpyHostToDevice);
+  });
+}
+
+void GridCuda::init(int mode) {
+  m_data.hashMode = mode;
+  VORX_CHECK_CUDA(cudaMalloc((void**)&m_data.d_objects, 2 * sizeof(CollObjCuda::CollObjData*)));
+  m_objects.adopt(m_data.d_objects, 2);
+  CollObjCuda::CollObjData* objects[2] = {m_objA->d_data, m_objB->d_data};
+  cudaMemcpy(m_data.d_objects, objects, sizeof(objects), cudaMemcpyHostToDevice);
+  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_status), sizeof(GridStatus)));
+  m_status.adopt(m_data.d_status, 1);
+  m_data.bucketSize = grid_sizing::kBucketSize;
+  if (grid_sizing::isUniformMode(mode)) {
+    m_data.gridSize = grid_sizing::kUniformBuckets;
+    m_data.levelSize = grid_sizing::kUniformBuckets;
+    createHierarchyGridUniform();
+    return;
+  }
+  printLayerDemand("first", *m_objA, m_data.halfCell[0], m_buildLevels);
+  printLayerDemand("second", *m_objB, m_data.halfCell[1], m_buildLevels);
+  std::cout << std::endl;
+  m_data.levelSize = grid_sizing::kLayerBuckets;
+  // At most kMaxGridLevels layers of 131,101 buckets: far inside int.
+  m_data.gridSize = m_buildLevels * grid_sizing::kLayerBuckets;
+  createHierarchyGridLayered();
+}
+
+void GridCuda::createHierarchyGridUniform() { allocate(); }
+
+void GridCuda::createHierarchyGridLayered() { allocate(); }
+
+void GridCuda::allocate() {
+  printMemory("");
+  std::cout << "attempting to allocate " << (grid_sizing::tableBytes(m_data.gridSize, m_data.bucketSize) >> 20)
+            << " mb" << std::endl;
+  m_table = BucketTable::acquire(m_data.gridSize, m_data.bucketSize);
+  m_data.d_grid = m_table->buckets();
+  printMemory(" after hierarchy grid allocation");
+  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_data), sizeof(GridData)));
+  m_record.adopt(d_data, 1);
+  memcpyGridData();
+  if (m_table->needsInitialization()) {
+    initializeHierarchialGridsGlobal();
+  } else {
+    m_objA->resetIndicesCollision();
+    m_objB->resetIndicesCollision();
+  }
+  printMemory("");
+}
+
+void GridCuda::memcpyGridData() {
+  VORX_CHECK_CUDA(cudaMemcpy(d_data, &m_data, sizeof(GridData), cudaMemcpyHostToDevice));
+}
+
+void GridCuda::setFrame(int frame) {
+  // The host copy follows, so that a later upload of the whole record keeps the frame.
+  m_data.frame = frame;
+  cudaMemcpy(&d_data->frame, &frame, sizeof(int), cudaMemcpyHostToDevice);
+}
+
+int GridCuda::nextFrameStamp() { return m_table->nextStamp(); }
+
+void GridCuda::initializeHierarchialGridsGlobal() {
+  const unsigned int size = static_cast<unsigned int>(m_data.gridSize);
+  if (size < 256) {
+    cuda::launchInitializeHierarchialGrids(dim3(16), dim3(16), d_data);
+  } else {
+    cuda::launchInitializeHierarchialGrids(blocksOver(size, 512), dim3(512), d_data);
+  }
+  cudaDeviceSynchronize();
+  m_table->markInitialized();
+  m_objA->resetIndicesCollision();
+  m_objB->resetIndicesCollision();
+}
+
+bool GridCuda::objBBoxOverlap() { return wrapper_cuda::objBBoxOverlap(); }
+
+std::uint64_t GridCuda::ownBytes() const {
+  return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_pairs.bytes();
+}
+
+// The levels follow the frame's largest tetrahedra: one that has grown past
+// the top level of the build frame gets a level of its own instead of being
+// spread over many cells or left out of the queries.
+void GridCuda::setLevelsForFrame() {
+  const int levels = std::max({m_buildLevels, levelOf(m_objA->maxAxis, m_data.halfCell[0], kMaxGridLevels),
+                               levelOf(m_objB->maxAxis, m_data.halfCell[1], kMaxGridLevels)});
+  if (levels != m_data.numLevels) {
+    m_data.numLevels = levels;
+    memcpyGridData();
+  }
+}
+
+void GridCuda::resetStatus() { cudaMemset(m_data.d_status, 0, sizeof(GridStatus)); }
+
+void GridCuda::readStatus() {
+  GridStatus status{};
+  cudaMemcpy(&status, m_data.d_status, sizeof(GridStatus), cudaMemcpyDeviceToHost);
+  m_numLostInsertions = status.lostInsertions;
+  m_numSkippedTetrahedra = status.skippedTetrahedra;
+  if (status.lostInsertions != 0) {
+    std::fprintf(stderr,
+                 "quorvel grid: %u insertions found no free bucket within the probe limit; pairs in their cells "
+                 "can be missed this frame\n",
+                 status.lostInsertions);
+  }
+}
+
+void GridCuda::growPairs(std::size_t count) {
+  const std::size_t capacity = count + count / 4 + 1024;
+  int2* pairs = nullptr;
+  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&pairs), capacity * sizeof(int2)));
+  m_pairs.adopt(pairs, capacity);
+}
+
+// The counter runs past the list's end and the kernels write nothing there,
+// so an overflow loses nothing but time: the list grows to the count and the
+// search runs once more.
+template <typename Search>
+int GridCuda::collectPairs(Search&& search) {
+  if (m_pairs.size() == 0) {
+    growPairs(2 * (static_cast<std::size_t>(m_objA->m_data.numIndices) + m_objB->m_data.numIndices));
+  }
+  resetColTetCount();
+  search();
+  unsigned int count = cuda::readColCounter();
+  if (count > m_pairs.size()) {
+    if (count > static_cast<unsigned int>(INT_MAX)) {
+      throw std::length_error("quorvel grid: more than 2^31 candidate pairs in one frame");
+    }
+    growPairs(count);
+    resetColTetCount();
+    search();
+    count = cuda::readColCounter();
+  }
+  return static_cast<int>(count);
+}
+
+void GridCuda::populateGridGlobal(unsigned int threads, bool selfCollision) {
+  requireBlockSize(threads);
+  const float3 lo = wrapper_cuda::bbIntersectionMin[0];
+  const float3 hi = wrapper_cuda::bbIntersectionMax[0];
+  m_timePopulate = 0.0f;
+  m_timePopulate = timeOnDevice([&] {
+    cuda::launchPopulateGrid(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data, m_objA->d_data,
+                             lo, hi, selfCollision);
+    cuda::launchPopulateGrid(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data, m_objB->d_data,
+                             lo, hi, selfCollision);
+    cudaDeviceSynchronize();
+  });
+}
+
+void GridCuda::findAllPairsHierarchicalGlobal(unsigned int threads) {
+  requireBlockSize(threads);
+  m_timeFindPairs = 0.0f;
+  m_timeFindPairs = timeOnDevice([&] {
+    collectPairs([&] {
+      const auto capacity = static_cast<unsigned int>(std::min<std::size_t>(m_pairs.size(), UINT_MAX));
+      cuda::launchFindAllPairs(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data, m_objA->d_data,
+                               m_objB->d_data, true, m_pairs.get(), capacity);
+      VORX_CHECK_CUDA(cudaDeviceSynchronize());
+      cuda::launchFindAllPairs(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data, m_objB->d_data,
+                               m_objA->d_data, false, m_pairs.get(), capacity);
+      cudaDeviceSynchronize();
+    });
+  });
+}
+
+void GridCuda::findAllPairsSelfCollisions(bool first, unsigned int threads) {
+  requireBlockSize(threads);
+  CollObjCuda* object = first ? m_objA : m_objB;
+  collectPairs([&] {
+    const auto capacity = static_cast<unsigned int>(std::min<std::size_t>(m_pairs.size(), UINT_MAX));
+    cuda::launchFindAllPairs(blocksOver(object->m_data.numIndices, threads), dim3(threads), d_data, object->d_data,
+                             object->d_data, true, m_pairs.get(), capacity);
+    cudaDeviceSynchronize();
+  });
+}
+
+void GridCuda::cleanUpColPairsAndLaunchColDet(int type, unsigned int threads) {
+  int count = 0;
+  int unique = 0;
+  m_timeCleanUp = 0.0f;
+  m_timeCleanUp = timeOnDevice([&] {
+    count = static_cast<int>(std::min<std::size_t>(cuda::readColCounter(), m_pairs.size()));
+    unique = sortAndUniquePairs(m_pairs.get(), count);
+    cudaDeviceSynchronize();
+  });
+  m_timeNarrowPhase = 0.0f;
+  m_timeNarrowPhase = timeOnDevice([&] {
+    const OverlapTestFn test = overlapTestFunction(type);
+    m_numPairs = count;
+    m_numUniquePairs = unique;
+    cuda::launchCheckPairCollisions(blocksOver(static_cast<unsigned>(unique), threads), dim3(threads), d_data, unique,
+                                    m_pairs.get(), m_objA->d_data, m_objB->d_data, test);
+    cudaDeviceSynchronize();
+  });
+  m_numCollisions = static_cast<int>(cuda::readCollisionCountVORX());
+}
+
+void GridCuda::cleanUpColPairsAndLaunchColDetSelfCollisions(int type, bool first, unsigned int threads) {
+  CollObjCuda* object = first ? m_objA : m_objB;
+  const int count = static_cast<int>(std::min<std::size_t>(cuda::readColCounter(), m_pairs.size()));
+  orderPairsSmallLarge(m_pairs.get(), count);
+  const int unique = sortAndUniquePairs(m_pairs.get(), count);
+  const OverlapTestFn test = overlapTestFunction(type);
+  cuda::launchCheckPairSelfCollisions(blocksOver(static_cast<unsigned>(unique), threads), dim3(threads), d_data,
+                                      unique, m_pairs.get(), object->d_data, test);
+}
+
+void GridCuda::checkSelfCollisionsThrust(int type, unsigned int threads) {
+  for (const bool first : {true, false}) {
+    resetColCountVOrx();
+    findAllPairsSelfCollisions(first, threads);
+    cleanUpColPairsAndLaunchColDetSelfCollisions(type, first, threads);
+    if (first) {
+      VORX_CHECK_CUDA(cudaDeviceSynchronize());
+    } else {
+      cudaDeviceSynchronize();
+    }
+    getSelfColCount(first);
+  }
+}
+
+void GridCuda::getSelfColCount(bool first) {
+  (first ? m_numSelfColA : m_numSelfColB) = static_cast<int>(cuda::readCollisionCountVORX());
+}
+
+void GridCuda::checkCollisionNoPairs(unsigned int threads, int type) {
+  requireBlockSize(threads);
+  m_timeNarrowPhase = 0.0f;
+  m_timeNarrowPhase = timeOnDevice([&] {
+    const OverlapTestFn test = overlapTestFunction(type);
+    cuda::launchCheckCollisionNoPairs(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data,
+                                      m_objA->d_data, m_objB->d_data, test);
+    VORX_CHECK_CUDA(cudaDeviceSynchronize());
+    cuda::launchCheckCollisionNoPairs(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data,
+                                      m_objB->d_data, m_objA->d_data, test);
+    cudaDeviceSynchronize();
+  });
+}
+
+void GridCuda::checkSelfCollisionsNoPairs(unsigned int threads, int type) {
+  requireBlockSize(threads);
+  const OverlapTestFn test = overlapTestFunction(type);
+  cuda::launchCheckCollisionNoPairs(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data,
+                                    m_objA->d_data, m_objA->d_data, test);
+  VORX_CHECK_CUDA(cudaDeviceSynchronize());
+  cuda::launchCheckCollisionNoPairs(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data,
+                                    m_objB->d_data, m_objB->d_data, test);
+}
+
+void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {
+  requireMode(mode);
+  requireBlockSize(blockSize);
+  const bool overlap = objBBoxOverlap();
+  if (overlap || selfCollision) requireGpuOverlapTest(overlapTest);
+  setLevelsForFrame();
+  resetStatus();
+  if (!overlap) {
+    m_timePopulate = m_timeFindPairs = m_timeCleanUp = m_timeNarrowPhase = 0.0f;
+    m_numCollisions = m_numPairs = m_numUniquePairs = 0;
+    if (!selfCollision) {
+      readStatus();
+      return;
+    }
+  }
+  populateGridGlobal(blockSize, selfCollision);
+  if (selfCollision) {
+    m_timeSelfCollision = 0.0f;
+    m_timeSelfCollision = timeOnDevice([&] {
+      if (mode == kModePairList) {
+        checkSelfCollisionsThrust(overlapTest, blockSize);
+      } else {
+        checkSelfCollisionsNoPairs(blockSize, overlapTest);
+      }
+      cudaDeviceSynchronize();
+    });
+  }
+  if (overlap) {
+    if (mode == kModePairList) {
+      resetColCountVOrx();
+      findAllPairsHierarchicalGlobal(blockSize);
+      cleanUpColPairsAndLaunchColDet(overlapTest, blockSize);
+    } else {
+      checkCollisionNoPairs(blockSize, overlapTest);
+    }
+  }
+  readStatus();
+}
+
+}  // namespace vorx

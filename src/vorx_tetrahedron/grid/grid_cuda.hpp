@@ -1,0 +1,119 @@
+#pragma once
+// The hierarchical hash grid of one pair of objects: its sizing, its device
+// buffers, and the per-frame check with its timings and counts.
+//
+// Every tetrahedron is stored at one level, chosen by its extent, in every
+// cell of that level its box covers; cells are hashed into a table of
+// fixed-size buckets (see bucket.cuh, probe_sequence.cuh). Candidate pairs
+// are found by looking each tetrahedron up in the other object's cells at
+// its own and every coarser level (grid_query.cuh).
+
+#include <cstdint>
+#include <memory>
+
+#include "vorx_tetrahedron/common/device_buffer.hpp"
+#include "vorx_tetrahedron/grid/bucket_table.hpp"
+#include "vorx_tetrahedron/grid/grid_data.hpp"
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+
+namespace vorx {
+
+class GridCuda {
+ public:
+  using GridData = vorx::GridData;
+
+  /// An empty grid of objA (object id 0) and objB (object id 1). The objects
+  /// must outlive the grid.
+  GridCuda(CollObjCuda* objA, CollObjCuda* objB);
+  GridCuda(const GridCuda&) = delete;
+  GridCuda& operator=(const GridCuda&) = delete;
+  ~GridCuda();
+
+  /// Base cell sizes of both objects and the level count, from the extents
+  /// the objects' last box pass found; prints the extent histograms and
+  /// "MinA: "/"MinB: ". Returns the milliseconds taken.
+  float computeDataGlobal();
+
+  /// Chooses the table for hash mode `mode` (0 to 3 uniform, others layered),
+  /// takes it, and initialises it if it is new.
+  void init(int mode);
+  void createHierarchyGridUniform();
+  void createHierarchyGridLayered();
+
+  /// Uploads m_data.
+  void memcpyGridData();
+  /// Sets the frame stamp of the device record.
+  void setFrame(int frame);
+  /// A stamp no other check on this grid's table has used; pass it to setFrame.
+  int nextFrameStamp();
+  /// Marks every bucket "never claimed" and resets both objects' results.
+  void initializeHierarchialGridsGlobal();
+  /// True when the boxes of the two objects (last box pass) meet.
+  bool objBBoxOverlap();
+
+  /// One grid detection: population, the optional self pass, then object
+  /// against object, with mode 2 (candidate-pair list, sorted and made
+  /// unique) or 5 (narrow phase during the walk). Throws
+  /// std::invalid_argument, before anything runs, for another mode, a block
+  /// size outside 1..1024 or an overlap test without a GPU test (the latter
+  /// only when a narrow phase would run).
+  void checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
+
+  // The steps of checkCollision, each on its own.
+  void populateGridGlobal(unsigned int threads, bool selfCollision);
+  void findAllPairsHierarchicalGlobal(unsigned int threads);
+  void findAllPairsSelfCollisions(bool first, unsigned int threads);
+  void cleanUpColPairsAndLaunchColDet(int type, unsigned int threads);
+  void cleanUpColPairsAndLaunchColDetSelfCollisions(int type, bool first, unsigned int threads);
+  void checkSelfCollisionsThrust(int type, unsigned int threads);
+  void checkCollisionNoPairs(unsigned int threads, int type);
+  void checkSelfCollisionsNoPairs(unsigned int threads, int type);
+  /// collisionCountVORX into m_numSelfColA (first) or m_numSelfColB.
+  void getSelfColCount(bool first);
+
+  /// Capacity of the candidate-pair list; it grows with the pairs found.
+  std::size_t pairCapacity() const { return m_pairs.size(); }
+  /// Device bytes this grid holds of its own (the shared table not counted).
+  std::uint64_t ownBytes() const;
+  const BucketTable& table() const { return *m_table; }
+
+  GridData* d_data = nullptr;
+  GridData m_data{};
+  CollObjCuda* m_objA = nullptr;
+  CollObjCuda* m_objB = nullptr;
+  int m_blockSize = 512;
+  float m_timePopulate = 0.0f;
+  float m_timeFindPairs = 0.0f;
+  float m_timeCleanUp = 0.0f;
+  float m_timeNarrowPhase = 0.0f;
+  float m_timeSelfCollision = 0.0f;
+  int m_numCollisions = 0;
+  int m_numPairs = 0;
+  int m_numUniquePairs = 0;
+  int m_numSelfColA = 0;
+  int m_numSelfColB = 0;
+  /// Entries of the last check that found no bucket (probe limit reached).
+  unsigned int m_numLostInsertions = 0;
+  /// Tetrahedra of the last check left out for a non-finite extent.
+  unsigned int m_numSkippedTetrahedra = 0;
+
+ private:
+  void allocate();
+  void setLevelsForFrame();
+  void resetStatus();
+  void readStatus();
+  /// Runs `search` (which appends to the pair list) and, when the list was
+  /// too small, grows it and runs the search again; returns the pair count.
+  template <typename Search>
+  int collectPairs(Search&& search);
+  void growPairs(std::size_t count);
+
+  std::shared_ptr<BucketTable> m_table;
+  DeviceBuffer<GridData> m_record;
+  DeviceBuffer<CollObjCuda::CollObjData*> m_objects;
+  DeviceBuffer<GridStatus> m_status;
+  DeviceBuffer<int2> m_pairs;
+  int m_buildLevels = 1;
+};
+
+}  // namespace vorx

@@ -1,0 +1,50 @@
+#pragma once
+// The grid's device record: what every grid kernel knows about the grid.
+// Plain data, copied byte for byte from the host (GridCuda::m_data) to the
+// device (GridCuda::d_data); the field offsets below are binding for both.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+
+namespace vorx {
+
+/// What a frame's population could not do, counted on the device and read
+/// back by the driver after every check.
+struct GridStatus {
+  unsigned int lostInsertions;     ///< (tetrahedron, cell) entries that found no bucket within the probe limit
+  unsigned int skippedTetrahedra;  ///< tetrahedra with a non-finite extent, left out of the grid
+};
+
+struct GridData {
+  int2* d_grid;         ///< gridSize x bucketSize entries (see bucket.cuh for a bucket's layout)
+  std::int32_t gridSize;    ///< buckets
+  std::int32_t bucketSize;  ///< entries per bucket: 128 data slots and 5 trailer entries
+  std::int32_t levelSize;   ///< buckets per level; the modulus of the simple and FNV hashes
+  std::int32_t hashMode;    ///< which cell hash the kernels use (probe_sequence.cuh)
+  std::int32_t frame;       ///< stamp of the current frame: buckets stamped otherwise are empty
+  std::int32_t numLevels;   ///< highest level a tetrahedron is stored at and a query visits
+  CollObjCuda::CollObjData** d_objects;  ///< [0] object A, [1] object B, indexed by an entry's object id
+  /// Half the level-0 cell edge of each object (index = object id). Fixed when
+  /// the grid is built, so that cells keep their size from frame to frame.
+  float halfCell[2];
+  GridStatus* d_status;  ///< the frame's counts of what population could not do
+};
+
+static_assert(std::is_trivially_copyable_v<GridData>, "GridData is copied byte for byte to the device");
+static_assert(offsetof(GridData, d_grid) == 0);
+static_assert(offsetof(GridData, gridSize) == 8);
+static_assert(offsetof(GridData, bucketSize) == 12);
+static_assert(offsetof(GridData, levelSize) == 16);
+static_assert(offsetof(GridData, hashMode) == 20);
+static_assert(offsetof(GridData, frame) == 24);
+static_assert(offsetof(GridData, numLevels) == 28);
+static_assert(offsetof(GridData, d_objects) == 32);
+static_assert(offsetof(GridData, halfCell) == 40);
+static_assert(offsetof(GridData, d_status) == 48);
+static_assert(sizeof(GridData) == 56);
+
+}  // namespace vorx

@@ -1,0 +1,43 @@
+#pragma once
+// The kernels of the hierarchical grid. Host code launches them through
+// grid_launchers.hpp. All launches are one-dimensional, one thread per
+// bucket, tetrahedron or pair.
+
+#include "vorx_device/device.cuh"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/grid/grid_data.hpp"
+#include "vorx_tetrahedron/grid/grid_launchers.hpp"
+
+namespace vorx::cuda {
+
+/// Sets every bucket to "never claimed": slots and trailer -1, counter and lock 0.
+__global__ void kInitializeHierarchialGridsGlobal(GridData* grid);
+
+/// The same for a bare bucket array.
+__global__ void kInitializeBuckets(int2* table, int gridSize, int bucketSize);
+
+/// Enters every tetrahedron of `object` into the cells its box covers at its
+/// level. Without selfCollision only tetrahedra whose box meets the overlap
+/// box [boxMin, boxMax] (touching counts) are entered.
+__global__ void kPopulateGrid(GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax, bool selfCollision);
+
+/// Appends every candidate pair of X's tetrahedra in Y's grid: pairs[i] for
+/// i = the pair counter's old value, {t, u} when first, else {u, t}; pairs
+/// past `capacity` are counted but not written.
+__global__ void kFindAllPairsGPUHierarchialGlobal(GridData* grid, CollObjData* X, CollObjData* Y, bool first,
+                                                 int2* pairs, unsigned int capacity);
+
+/// Runs the narrow phase on pairs {a of A, b of B}; colliding ones are counted
+/// and mark both tetrahedra with {partner, frame} unless already marked.
+__global__ void checkPairCollisions(GridData* grid, int numPairs, int2* pairs, CollObjData* A, CollObjData* B,
+                                    OverlapTestFn test);
+
+/// The same for self pairs {a, b} of one object, marking its self results.
+__global__ void checkPairSelfCollisions(GridData* grid, int numPairs, int2* pairs, CollObjData* object,
+                                        OverlapTestFn test);
+
+/// The grid walk of kFindAllPairsGPUHierarchialGlobal with the narrow phase
+/// run at once; a pair whose two tetrahedra are both marked this frame is skipped.
+__global__ void kCheckCollisionNoPairs(GridData* grid, CollObjData* X, CollObjData* Y, OverlapTestFn test);
+
+}  // namespace vorx::cuda

@@ -1,0 +1,27 @@
+#pragma once
+// Host-side launchers of the grid kernels, defined beside the kernels (so that
+// the CPU backend can inline a kernel into its thread loop) and callable from
+// host-only code.
+
+#include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/grid/grid_data.hpp"
+
+namespace vorx::cuda {
+
+using CollObjData = CollObjCuda::CollObjData;
+
+void launchInitializeHierarchialGrids(dim3 blocks, dim3 threads, GridData* grid);
+void launchInitializeBuckets(dim3 blocks, dim3 threads, int2* table, int gridSize, int bucketSize);
+void launchPopulateGrid(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax,
+                        bool selfCollision);
+void launchFindAllPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y, bool first,
+                        int2* pairs, unsigned int capacity);
+void launchCheckPairCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs, CollObjData* A,
+                               CollObjData* B, OverlapTestFn test);
+void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs,
+                                   CollObjData* object, OverlapTestFn test);
+void launchCheckCollisionNoPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y,
+                                 OverlapTestFn test);
+
+}  // namespace vorx::cuda

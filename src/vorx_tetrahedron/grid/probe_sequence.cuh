@@ -1,0 +1,77 @@
+#pragma once
+// The buckets a cell may occupy, in the order insertion and lookup try them.
+//
+// Probe t of a cell is the cell hash that the grid's hashMode selects, given
+// the cell's offset, its level and t:
+//   0  calculateDJB2FixedShort over the whole table (gridSize)
+//   1  calculateSimpleHash modulo levelSize
+//   2  calculateMortonLayered, 64^3 buckets per level
+//   3  calculateFNVHash modulo levelSize
+//   any other mode (the layered sizing): calculateDJB2HierarchicalShort,
+//   whose level term matches the layered layout.
+// Every probe is brought into 0 .. gridSize - 1 by a remainder, so that no
+// probe leaves the table; a cell whose hash falls beyond it (Morton codes of
+// high levels) then shares buckets with others instead of being dropped, and
+// cell keys keep the cells apart. A sequence ends after kMaxProbes probes.
+
+#include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/grid/cell_hash.cuh"
+#include "vorx_tetrahedron/grid/grid_data.hpp"
+
+namespace vorx::cuda {
+
+/// Probes one insertion or lookup may make. Far above what a table that is
+/// not overfull needs (one or two), and low enough that an overfull one
+/// cannot stall a kernel.
+inline constexpr int kMaxProbes = 256;
+
+inline constexpr int kMortonLayerDimension = 64;
+
+__host__ __device__ __forceinline__ unsigned int cellHash(const GridData& grid, int3 cell, int3 origin, int level,
+                                                          int probe) {
+  switch (grid.hashMode) {
+    case 0:
+      return calculateDJB2FixedShort(cell, grid.gridSize, level, origin, probe);
+    case 1:
+      return calculateSimpleHash(cell, grid.levelSize, level, origin, probe);
+    case 2:
+      return calculateMortonLayered(cell, level, kMortonLayerDimension, origin, probe);
+    case 3:
+      return calculateFNVHash(cell, grid.levelSize, level, origin, probe);
+    default:
+      return calculateDJB2HierarchicalShort(cell, grid.levelSize, level, origin, probe);
+  }
+}
+
+class ProbeSequence {
+ public:
+  __host__ __device__ __forceinline__ ProbeSequence(const GridData& grid, int3 cell, int3 origin, int level)
+      : m_grid(grid), m_cell(cell), m_origin(origin), m_level(level), m_probe(0), m_bucket(bucketOf(0)) {}
+
+  /// The current probe's bucket, in 0 .. gridSize - 1.
+  __host__ __device__ __forceinline__ int bucket() const { return m_bucket; }
+  __host__ __device__ __forceinline__ int probe() const { return m_probe; }
+
+  /// Moves to the next probe; false once the limit is reached.
+  __host__ __device__ __forceinline__ bool advance() {
+    if (m_probe + 1 >= kMaxProbes) return false;
+    ++m_probe;
+    m_bucket = bucketOf(m_probe);
+    return true;
+  }
+
+ private:
+  __host__ __device__ __forceinline__ int bucketOf(int probe) const {
+    const unsigned int hash = cellHash(m_grid, m_cell, m_origin, m_level, probe);
+    return static_cast<int>(hash % static_cast<unsigned int>(m_grid.gridSize));
+  }
+
+  const GridData& m_grid;
+  int3 m_cell;
+  int3 m_origin;
+  int m_level;
+  int m_probe;
+  int m_bucket;
+};
+
+}  // namespace vorx::cuda
