@@ -1,6 +1,7 @@
 // Device memory: host allocations with CUDA's alignment, counted against a
 // capacity so that running out of device memory is a real, testable event.
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,25 @@ namespace {
 
 // cudaMalloc guarantees at least 256-byte alignment; kernels may rely on it.
 constexpr std::size_t kAlignment = 256;
+
+// Allocations from this size on come straight from the system's pages:
+// page-aligned, zero, and not backed by memory until first touched, so that
+// a large table that a kernel uses sparsely costs only what it uses.
+constexpr std::size_t kMappedFrom = std::size_t{64} << 20;
+
+void* systemAllocate(std::size_t bytes) {
+  if (bytes < kMappedFrom) return std::aligned_alloc(kAlignment, bytes);
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void systemFree(void* memory, std::size_t bytes) {
+  if (bytes < kMappedFrom) {
+    std::free(memory);
+  } else {
+    munmap(memory, bytes);
+  }
+}
 
 std::size_t physicalMemory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
@@ -96,7 +116,7 @@ cudaError_t cudaMalloc(void** devPtr, std::size_t size) {
     }
     state.inUse += rounded;
   }
-  void* memory = std::aligned_alloc(kAlignment, rounded);
+  void* memory = systemAllocate(rounded);
   std::lock_guard<std::mutex> lock(state.mutex);
   if (memory == nullptr) {
     state.inUse -= rounded;
@@ -110,14 +130,16 @@ cudaError_t cudaMalloc(void** devPtr, std::size_t size) {
 cudaError_t cudaFree(void* devPtr) {
   if (devPtr == nullptr) return cudaSuccess;
   Allocations& state = allocations();
+  std::size_t bytes = 0;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto found = state.sizes.find(devPtr);
     if (found == state.sizes.end()) return recordError(cudaErrorInvalidValue);
-    state.inUse -= found->second;
+    bytes = found->second;
+    state.inUse -= bytes;
     state.sizes.erase(found);
   }
-  std::free(devPtr);
+  systemFree(devPtr, bytes);
   return cudaSuccess;
 }
 
@@ -144,3 +166,15 @@ cudaError_t cudaMemGetInfo(std::size_t* free, std::size_t* total) {
   *free = std::min(state.capacity - std::min(state.inUse, state.capacity), availableMemory());
   return cudaSuccess;
 }
+
+namespace vorx::device {
+
+cudaError_t mallocZeroed(void** devPtr, std::size_t size) {
+  const cudaError_t result = cudaMalloc(devPtr, size);
+  if (result != cudaSuccess || size == 0) return result;
+  // Mapped allocations arrive zero; clearing them would touch every page.
+  if (size < kMappedFrom) std::memset(*devPtr, 0, size);
+  return cudaSuccess;
+}
+
+}  // namespace vorx::device

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "vorx_device/zeroed_memory.hpp"
 #include "vorx_tetrahedron/common/cuda_check.hpp"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
 #include "vorx_tetrahedron/grid/grid_launchers.hpp"
@@ -30,7 +31,7 @@ std::shared_ptr<BucketTable> BucketTable::acquire(int gridSize, int bucketSize) 
   const std::uint64_t bytes =
       static_cast<std::uint64_t>(gridSize) * static_cast<std::uint64_t>(bucketSize) * sizeof(int2);
   // The size is computed in 64 bits; the printed call names the grid's fields.
-  check(cudaMalloc(reinterpret_cast<void**>(&buckets), static_cast<std::size_t>(bytes)),
+  check(device::mallocZeroed(reinterpret_cast<void**>(&buckets), static_cast<std::size_t>(bytes)),
         "cudaMalloc((void**)&m_data.d_grid, m_data.gridSize * m_data.bucketSize * sizeof(int2))", __FILE__,
         __LINE__);
   std::shared_ptr<BucketTable> table(new BucketTable(gridSize, bucketSize, buckets));
@@ -50,7 +51,7 @@ std::uint64_t BucketTable::bytes() const {
 int BucketTable::nextStamp() {
   if (m_nextStamp == INT_MAX) {
     initializeBuckets(m_buckets, m_gridSize, m_bucketSize);
-    m_nextStamp = 0;
+    m_nextStamp = kFirstStamp;
   }
   return m_nextStamp++;
 }

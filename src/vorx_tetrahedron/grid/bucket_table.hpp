@@ -18,8 +18,11 @@ namespace vorx {
 
 class BucketTable {
  public:
-  /// The table of gridSize buckets of bucketSize entries, allocated (and left
-  /// uninitialised, see needsInitialization) if no live grid holds one. Exits the process
+  /// The table of gridSize buckets of bucketSize entries, allocated if no
+  /// live grid holds one. A new table is zeroed, and a zero bucket reads as
+  /// unclaimed (stamp 0 is never handed out, the lock is free), so it needs
+  /// no initialisation pass: on the CPU device its pages then stay untouched
+  /// until a cell lands in them. Exits the process
   /// with the CUDA error line when the allocation fails.
   static std::shared_ptr<BucketTable> acquire(int gridSize, int bucketSize);
 
@@ -32,13 +35,9 @@ class BucketTable {
   int bucketSize() const { return m_bucketSize; }
   std::uint64_t bytes() const;
 
-  /// True for a new table until a grid has initialised its buckets.
-  bool needsInitialization() const { return !m_initialized; }
-  void markInitialized() { m_initialized = true; }
-
   /// A frame stamp no other check on this table has used. The stamps run
-  /// 0, 1, 2, ...; before they would wrap the buckets are initialised again
-  /// and the count starts over.
+  /// 1, 2, 3, ... (0 is the stamp of a zeroed bucket); before they would
+  /// wrap the buckets are initialised again and the count starts over.
   int nextStamp();
 
  private:
@@ -47,8 +46,8 @@ class BucketTable {
   int2* m_buckets;
   int m_gridSize;
   int m_bucketSize;
-  int m_nextStamp = 0;
-  bool m_initialized = false;
+  static constexpr int kFirstStamp = 1;
+  int m_nextStamp = kFirstStamp;
 };
 
 /// Sets every bucket of the array to "never claimed".

@@ -145,12 +145,10 @@ void GridCuda::allocate() {
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_data), sizeof(GridData)));
   m_record.adopt(d_data, 1);
   memcpyGridData();
-  if (m_table->needsInitialization()) {
-    initializeHierarchialGridsGlobal();
-  } else {
-    m_objA->resetIndicesCollision();
-    m_objB->resetIndicesCollision();
-  }
+  // A new table arrives zeroed, which reads as unclaimed, and a shared one
+  // holds only other frames' buckets: either way nothing needs clearing.
+  m_objA->resetIndicesCollision();
+  m_objB->resetIndicesCollision();
   printMemory("");
 }
 
@@ -174,7 +172,6 @@ void GridCuda::initializeHierarchialGridsGlobal() {
     cuda::launchInitializeHierarchialGrids(blocksOver(size, 512), dim3(512), d_data);
   }
   cudaDeviceSynchronize();
-  m_table->markInitialized();
   m_objA->resetIndicesCollision();
   m_objB->resetIndicesCollision();
 }
