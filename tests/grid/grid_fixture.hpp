@@ -39,7 +39,12 @@ struct GridPair {
 
   void run(int mode, int overlapTest, bool selfCollision, unsigned blockSize = 128) {
     ::testing::internal::CaptureStdout();  // sizing and histogram lines
-    facade.checkCollisionVORX(positionsA.data(), positionsB.data(), overlapTest, selfCollision, blockSize, mode);
+    try {
+      facade.checkCollisionVORX(positionsA.data(), positionsB.data(), overlapTest, selfCollision, blockSize, mode);
+    } catch (...) {
+      ::testing::internal::GetCapturedStdout();
+      throw;
+    }
     ::testing::internal::GetCapturedStdout();
   }
 

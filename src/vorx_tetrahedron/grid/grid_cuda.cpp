@@ -108,14 +108,7 @@ float GridCuda::computeDataGlobal() {
 }
 
 void GridCuda::init(int mode) {
-  m_data.hashMode = mode;
-  VORX_CHECK_CUDA(cudaMalloc((void**)&m_data.d_objects, 2 * sizeof(CollObjCuda::CollObjData*)));
-  m_objects.adopt(m_data.d_objects, 2);
-  CollObjCuda::CollObjData* objects[2] = {m_objA->d_data, m_objB->d_data};
-  cudaMemcpy(m_data.d_objects, objects, sizeof(objects), cudaMemcpyHostToDevice);
-  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_status), sizeof(GridStatus)));
-  m_status.adopt(m_data.d_status, 1);
-  m_data.bucketSize = grid_sizing::kBucketSize;
+  allocateRecords(mode);
   if (grid_sizing::isUniformMode(mode)) {
     m_data.gridSize = grid_sizing::kUniformBuckets;
     m_data.levelSize = grid_sizing::kUniformBuckets;
@@ -129,6 +122,25 @@ void GridCuda::init(int mode) {
   // At most kMaxGridLevels layers of 131,101 buckets: far inside int.
   m_data.gridSize = m_buildLevels * grid_sizing::kLayerBuckets;
   createHierarchyGridLayered();
+}
+
+void GridCuda::initWithTable(int mode, int gridSize, int levelSize) {
+  if (gridSize < 1 || levelSize < 1) throw std::invalid_argument("initWithTable: the table needs buckets");
+  allocateRecords(mode);
+  m_data.gridSize = gridSize;
+  m_data.levelSize = levelSize;
+  allocate();
+}
+
+void GridCuda::allocateRecords(int mode) {
+  m_data.hashMode = mode;
+  m_data.bucketSize = grid_sizing::kBucketSize;
+  VORX_CHECK_CUDA(cudaMalloc((void**)&m_data.d_objects, 2 * sizeof(CollObjCuda::CollObjData*)));
+  m_objects.adopt(m_data.d_objects, 2);
+  CollObjCuda::CollObjData* objects[2] = {m_objA->d_data, m_objB->d_data};
+  cudaMemcpy(m_data.d_objects, objects, sizeof(objects), cudaMemcpyHostToDevice);
+  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_status), sizeof(GridStatus)));
+  m_status.adopt(m_data.d_status, 1);
 }
 
 void GridCuda::createHierarchyGridUniform() { allocate(); }

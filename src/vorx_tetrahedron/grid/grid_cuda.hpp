@@ -39,6 +39,9 @@ class GridCuda {
   void init(int mode);
   void createHierarchyGridUniform();
   void createHierarchyGridLayered();
+  /// init on a table of a chosen size instead (gridSize buckets, levelSize
+  /// per level): for studies of the load factor, and tests of a full table.
+  void initWithTable(int mode, int gridSize, int levelSize);
 
   /// Uploads m_data.
   void memcpyGridData();
@@ -98,6 +101,7 @@ class GridCuda {
   unsigned int m_numSkippedTetrahedra = 0;
 
  private:
+  void allocateRecords(int mode);
   void allocate();
   void setLevelsForFrame();
   void resetStatus();

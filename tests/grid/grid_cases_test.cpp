@@ -1,0 +1,233 @@
+// The grid's edge cases: crowded cells, touching boxes, cell boundaries,
+// disjoint objects, refused input, a table too small for its cells, and the
+// grid's life inside the facade (rebuilds, memory).
+
+#include <gtest/gtest.h>
+
+#include "grid_fixture.hpp"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/grid/grid_cuda.hpp"
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+
+namespace vorx::testing {
+namespace {
+
+const auto kTable = keepUniformTable();
+
+std::vector<float> repeated(int count, float value) { return std::vector<float>(static_cast<std::size_t>(count), value); }
+
+/// Grid and brute force agree on these meshes, in both modes, with and
+/// without self-collisions.
+void expectAgreement(const TetMesh& a, const TetMesh& b, int overlapTest) {
+  for (const bool selfCollision : {false, true}) {
+    const BruteForceAnswer bf = bruteForce(a, b, overlapTest, selfCollision);
+    for (const int mode : {kPairList, kNoPairs}) {
+      GridPair grid(a, b);
+      grid.run(mode, overlapTest, selfCollision);
+      const std::set<int> selfA = selfCollision ? selfCollidingMembers(a, overlapTest) : std::set<int>{};
+      const std::set<int> selfB = selfCollision ? selfCollidingMembers(b, overlapTest) : std::set<int>{};
+      std::set<int> expectedA = bf.a;
+      std::set<int> expectedB = bf.b;
+      if (mode == kNoPairs) {  // the self pass marks the same records
+        expectedA.insert(selfA.begin(), selfA.end());
+        expectedB.insert(selfB.begin(), selfB.end());
+      }
+      const std::string where = "mode " + std::to_string(mode) + (selfCollision ? ", self" : "");
+      EXPECT_EQ(colliding(grid.facade.indicesCollisionA), expectedA) << where;
+      EXPECT_EQ(colliding(grid.facade.indicesCollisionB), expectedB) << where;
+      if (mode == kPairList) {
+        EXPECT_EQ(grid.facade.numCollisionPairs, bf.pairs) << where;
+        if (selfCollision) {
+          EXPECT_EQ(grid.facade.numSelfColPairsA, bf.selfPairsA) << where;
+          EXPECT_EQ(grid.facade.numSelfColPairsB, bf.selfPairsB) << where;
+          EXPECT_EQ(selfResults(grid.facade, true), selfA) << where;
+        }
+      }
+    }
+  }
+}
+
+// 300 identical tetrahedra fill one cell's first bucket (128 slots) and two
+// more on its chain; every one of them must still be found, and every one
+// of the 44,850 pairs among them.
+TEST(GridCases, ACellOverflowsIntoAChainOfBuckets) {
+  expectAgreement(rowOfTets(unitTet(), repeated(300, 0.0f)), rowOfTets(unitTet(), {0.3f}), kOverlapTestSAT);
+  GridPair grid(rowOfTets(unitTet(), repeated(300, 0.0f)), rowOfTets(unitTet(), {0.3f}));
+  grid.run(kPairList, kOverlapTestSAT, true);
+  EXPECT_EQ(grid.facade.numSelfColPairsA, 300 * 299 / 2);
+  EXPECT_EQ(colliding(grid.facade.indicesCollisionA).size(), 300u);
+}
+
+// Boxes that only touch are candidates: GJK counts a shared vertex as
+// contact, the SAT does not, and the grid follows each.
+TEST(GridCases, BoxesThatOnlyTouchAreCandidates) {
+  const TetMesh a = rowOfTets(unitTet(), {0});
+  const TetMesh b = rowOfTets(unitTet(), {1});
+  for (const int test : {kOverlapTestGJK, kOverlapTestSAT}) expectAgreement(a, b, test);
+  GridPair grid(a, b);
+  grid.run(kPairList, kOverlapTestGJK, false);
+  EXPECT_EQ(grid.facade.numCollisionPairs, bruteForce(a, b, kOverlapTestGJK, false).pairs);
+  EXPECT_EQ(grid.facade.numPotentialPairsNoDuplicates, 1);
+}
+
+// Vertices on negative multiples of the cell edge map one cell lower, which
+// widens a range to three cells on that axis; nothing may fall between.
+TEST(GridCases, VerticesOnNegativeMultiplesOfTheCellEdge) {
+  expectAgreement(rowOfTets(unitTet(), {-4, -3, -2, -1}), rowOfTets(unitTet().scaledBy(2.0f), {-3.5f, -2.0f, -1.0f}),
+                  kOverlapTestSAT);
+  expectAgreement(rowOfTets(unitTet(), {-4, -3, -2, -1}), rowOfTets(unitTet(), {-3, -1}), kOverlapTestGJK);
+}
+
+TEST(GridCases, DisjointObjectsRunOnlyWhatIsAsked) {
+  // A's tetrahedra 1 and 2 overlap each other; B is far away.
+  const TetMesh a = rowOfTets(unitTet(), {0, 5, 5.3f});
+  const TetMesh b = rowOfTets(unitTet(), {100});
+  GridPair grid(a, b);
+  grid.run(kPairList, kOverlapTestSAT, true);
+  EXPECT_EQ(grid.facade.numSelfColPairsA, 1);
+  EXPECT_EQ(selfResults(grid.facade, true), (std::set<int>{1, 2}));
+  EXPECT_EQ(colliding(grid.facade.indicesCollisionA), std::set<int>{});
+  EXPECT_EQ(grid.facade.numCollisionPairs, 0);
+  EXPECT_EQ(grid.facade.numPotentialPairs, 0);
+
+  grid.facade.timeSelfCollisionCheck = 42.0f;
+  grid.run(kPairList, kOverlapTestSAT, false);
+  EXPECT_EQ(grid.facade.timePopulateGrid, 0.0f);
+  EXPECT_EQ(grid.facade.timeFindAllPairs, 0.0f);
+  EXPECT_EQ(grid.facade.timeSortPairs, 0.0f);
+  EXPECT_EQ(grid.facade.timeCollisionCheck, 0.0f);
+  EXPECT_EQ(grid.facade.timeSelfCollisionCheck, grid.facade.grid->m_timeSelfCollision);
+  EXPECT_EQ(grid.facade.indicesCollisionA, std::vector<int>(3, -1));
+  EXPECT_EQ(grid.facade.indicesCollisionB, std::vector<int>(1, -1));
+}
+
+// A tetrahedron found in one frame and not in the next reads -1 again.
+TEST(GridCases, AFrameForgetsTheLastFramesCollisions) {
+  const TetMesh a = rowOfTets(unitTet(), {0, 10});
+  GridPair grid(a, rowOfTets(unitTet(), {0.2f}));
+  grid.run(kNoPairs, kOverlapTestSAT, false);
+  EXPECT_EQ(grid.facade.indicesCollisionA, (std::vector<int>{0, -1}));
+  grid.move(a, rowOfTets(unitTet(), {10.2f}));
+  grid.run(kNoPairs, kOverlapTestSAT, false);
+  EXPECT_EQ(grid.facade.indicesCollisionA, (std::vector<int>{-1, 0}));
+}
+
+// Refusals come before anything runs: the last frame's answer stays.
+TEST(GridCases, BadInputIsRefusedAndChangesNothing) {
+  GridPair grid(rowOfTets(unitTet(), {0}), rowOfTets(unitTet(), {0.2f}));
+  grid.run(kPairList, kOverlapTestSAT, false);
+  ASSERT_EQ(grid.facade.indicesCollisionA, std::vector<int>{0});
+  const auto expectRefused = [&](int mode, int test, unsigned blockSize) {
+    EXPECT_THROW(grid.run(mode, test, false, blockSize), std::invalid_argument)
+        << "mode " << mode << " test " << test << " block " << blockSize;
+    EXPECT_EQ(grid.facade.indicesCollisionA, std::vector<int>{0});
+    EXPECT_EQ(grid.facade.numCollisionPairs, 1);
+  };
+  expectRefused(3, kOverlapTestSAT, 128);
+  expectRefused(-1, kOverlapTestSAT, 128);
+  expectRefused(kPairList, kOverlapTestMPR, 128);
+  expectRefused(kNoPairs, 6, 128);
+  expectRefused(kPairList, kOverlapTestSAT, 0);
+  expectRefused(kPairList, kOverlapTestSAT, 2048);
+  for (const float bad : {std::nanf(""), INFINITY}) {
+    grid.positionsB[4] = bad;
+    expectRefused(kPairList, kOverlapTestSAT, 128);
+    grid.positionsB[4] = 0.0f;
+  }
+  CollisionDetectionCuda noInit;
+  float none = 0.0f;
+  EXPECT_THROW(noInit.checkCollisionVORX(&none, &none, 0, false, 128, kPairList), std::invalid_argument);
+}
+
+// A table far too small for the cells: insertions give up after the probe
+// limit, the loss is counted and reported, and the check still ends.
+TEST(GridCases, AnOverfullTableReportsLostInsertions) {
+  const TetMesh a = rowOfTets(unitTet(), {0, 3, 6, 9, 12, 15, 18, 21});
+  GridPair grid(a, a);
+  grid.run(kPairList, kOverlapTestSAT, false);
+  EXPECT_EQ(grid.facade.numLostGridInsertions, 0u);
+  auto tiny = std::make_unique<GridCuda>(grid.facade.objA, grid.facade.objB);
+  ::testing::internal::CaptureStdout();
+  tiny->computeDataGlobal();
+  tiny->initWithTable(0, 4, 4);
+  ::testing::internal::GetCapturedStdout();
+  delete grid.facade.grid;
+  grid.facade.grid = tiny.release();
+  ::testing::internal::CaptureStderr();
+  grid.run(kPairList, kOverlapTestSAT, false);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_GT(grid.facade.numLostGridInsertions, 0u);
+  EXPECT_NE(report.find("insertions found no free bucket"), std::string::npos) << report;
+}
+
+TEST(GridLifecycle, HashChangesReachTheGridWithoutARebuild) {
+  const auto [a, b] = deformingBoxes(1);
+  GridPair grid(a, b);
+  grid.facade.updateConfigVORX();  // no grid yet: nothing happens
+  EXPECT_EQ(grid.facade.grid, nullptr);
+  grid.run(kPairList, kOverlapTestSAT, false);
+  const GridCuda* built = grid.facade.grid;
+  const BruteForceAnswer bf = bruteForce(a, b, kOverlapTestSAT, false);
+  for (const int hash : {3, 1, 2, 0}) {
+    grid.facade.hashingAlgorithm = hash;
+    grid.facade.updateConfigVORX();
+    grid.run(kPairList, kOverlapTestSAT, false);
+    EXPECT_EQ(grid.facade.grid, built);
+    EXPECT_EQ(grid.facade.grid->m_data.hashMode, hash);
+    EXPECT_EQ(colliding(grid.facade.indicesCollisionA), bf.a) << hash;
+    EXPECT_EQ(grid.facade.numCollisionPairs, bf.pairs) << hash;
+  }
+}
+
+// A second init makes new objects; the grid of the old ones is dropped and
+// freed even when the first mesh has the same size, and the answer is the
+// new meshes'.
+TEST(GridLifecycle, ANewInitBuildsANewGridAndFreesTheOld) {
+  GridPair grid(rowOfTets(unitTet(), {0, 10}), rowOfTets(unitTet(), {0.2f}));
+  grid.run(kPairList, kOverlapTestSAT, false);
+  const std::size_t inUse = device::cpu::memoryInUse();
+  for (int round = 0; round < 3; ++round) {
+    const TetMesh b = rowOfTets(unitTet(), {10.2f, 30.0f});
+    grid.indicesB = flatIndices(b);
+    grid.positionsB = flatPositions(b);
+    grid.facade.init(8, grid.indicesA.data(), 2, 8, grid.indicesB.data(), 2);
+    EXPECT_EQ(grid.facade.grid, nullptr);
+    grid.run(kPairList, kOverlapTestSAT, false);
+    EXPECT_EQ(grid.facade.indicesCollisionA, (std::vector<int>{-1, 0}));
+    EXPECT_EQ(grid.facade.indicesCollisionB, (std::vector<int>{1, -1}));
+  }
+  // One more B tetrahedron than at the start: the objects and grid are a
+  // little larger, but nothing of the replaced ones is left.
+  EXPECT_LT(device::cpu::memoryInUse(), inUse + 64 * 1024);
+}
+
+// Twenty facades hold grids at once on one shared table; destroying them
+// returns every byte.
+TEST(GridLifecycle, TwentyFacadesShareOneTableAndFreeEverything) {
+  const std::size_t before = device::cpu::memoryInUse();
+  const auto [a, b] = deformingBoxes(0);
+  std::vector<std::unique_ptr<GridPair>> facades;
+  std::uint64_t own = 0;
+  for (int i = 0; i < 20; ++i) {
+    facades.push_back(std::make_unique<GridPair>(a, b, i % 4));
+    facades.back()->run(i % 2 == 0 ? kPairList : kNoPairs, kOverlapTestSAT, false);
+    const CollisionDetectionCuda& facade = facades.back()->facade;
+    EXPECT_EQ(&facade.grid->table(), kTable.get());
+    // The pair list follows the pairs found, not the product of the sizes.
+    const std::size_t tetrahedra = a.tets.size() + b.tets.size();
+    const std::size_t pairs = static_cast<std::size_t>(facade.numPotentialPairs);
+    EXPECT_LE(facade.grid->pairCapacity(), std::max(2 * tetrahedra, pairs + pairs / 4 + 1024));
+    own += facade.grid->ownBytes();
+  }
+  const std::size_t held = device::cpu::memoryInUse() - before;
+  std::printf("[ memory ] 20 facades: %.1f MB beyond the shared %.0f MB table (grids' own %.1f MB)\n",
+              static_cast<double>(held) / (1 << 20), static_cast<double>(kTable->bytes()) / (1 << 20),
+              static_cast<double>(own) / (1 << 20));
+  // Per facade: its two objects (~0.4 MB here) and its grid's own buffers.
+  EXPECT_LT(held, own + 20u * (1u << 20));
+  facades.clear();
+  EXPECT_EQ(device::cpu::memoryInUse(), before);
+}
+
+}  // namespace
+}  // namespace vorx::testing
