@@ -18,15 +18,4 @@ __host__ __device__ __forceinline__ void keep(const T& value) {
 #endif
 }
 
-/// Device memory that frees itself.
-template <typename T>
-struct DeviceBuffer {
-  explicit DeviceBuffer(std::size_t n) : size(n) { cudaMalloc(reinterpret_cast<void**>(&data), n * sizeof(T)); }
-  ~DeviceBuffer() { cudaFree(data); }
-  DeviceBuffer(const DeviceBuffer&) = delete;
-  DeviceBuffer& operator=(const DeviceBuffer&) = delete;
-  T* data = nullptr;
-  std::size_t size;
-};
-
 }  // namespace vorx::bench

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.cuh"
+#include "vorx_tetrahedron/common/device_buffer.hpp"
 
 namespace {
 
@@ -37,12 +38,12 @@ void BM_EmptyKernel(benchmark::State& state) {
 BENCHMARK(BM_EmptyKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopyKernel(benchmark::State& state) {
-  vorx::bench::DeviceBuffer<float4> source(kCopyElements);
-  vorx::bench::DeviceBuffer<float4> target(kCopyElements);
-  cudaMemset(source.data, 0, kCopyElements * sizeof(float4));
-  cudaMemset(target.data, 0, kCopyElements * sizeof(float4));
+  const auto source = vorx::DeviceBuffer<float4>::allocate(kCopyElements);
+  const auto target = vorx::DeviceBuffer<float4>::allocate(kCopyElements);
+  cudaMemset(source.get(), 0, kCopyElements * sizeof(float4));
+  cudaMemset(target.get(), 0, kCopyElements * sizeof(float4));
   for (auto _ : state) {
-    vorx::device::launch<kCopy>(dim3(blocksFor(kCopyElements)), dim3(kBlockSize), source.data, target.data,
+    vorx::device::launch<kCopy>(dim3(blocksFor(kCopyElements)), dim3(kBlockSize), source.get(), target.get(),
                                 kCopyElements);
     cudaDeviceSynchronize();
   }
@@ -64,12 +65,12 @@ void BM_EmptyOpenMP(benchmark::State& state) {
 BENCHMARK(BM_EmptyOpenMP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopyOpenMP(benchmark::State& state) {
-  vorx::bench::DeviceBuffer<float4> source(kCopyElements);
-  vorx::bench::DeviceBuffer<float4> target(kCopyElements);
-  cudaMemset(source.data, 0, kCopyElements * sizeof(float4));
-  cudaMemset(target.data, 0, kCopyElements * sizeof(float4));
-  const float4* from = source.data;
-  float4* to = target.data;
+  const auto source = vorx::DeviceBuffer<float4>::allocate(kCopyElements);
+  const auto target = vorx::DeviceBuffer<float4>::allocate(kCopyElements);
+  cudaMemset(source.get(), 0, kCopyElements * sizeof(float4));
+  cudaMemset(target.get(), 0, kCopyElements * sizeof(float4));
+  const float4* from = source.get();
+  float4* to = target.get();
   for (auto _ : state) {
 #pragma omp parallel for schedule(static)
     for (unsigned int i = 0; i < kCopyElements; ++i) to[i] = from[i];

@@ -218,5 +218,28 @@ TEST(Intersection, SeparatedAlongYOnlyOverlapsInXButNotAsBoxes) {
   EXPECT_GT(lo.y, hi.y);
 }
 
+// The box kernels' shared arrays hold 512 threads' partials and reduce them
+// as a binary tree: a block size they cannot take is refused before any
+// launch, and one they can take gives the same box.
+TEST(BoundingBoxBlockSize, LaunchesTheKernelsCannotTakeAreRefused) {
+  const TetMesh mesh = jittered(boxGrid(10), 3);  // 6,000 tetrahedra: 12 partial boxes at 512
+  DeviceMesh device(mesh);
+  CollObjCuda& object = device.object;
+  const HostBounds expected = hostBounds(mesh);
+  for (const int size : {1024, 384, 0, -512, 256}) {  // 256 would need 24 partials
+    object.BLOCK_BB = size;
+    EXPECT_THROW(object.computeBBoxAndAxis(), std::invalid_argument) << size;
+    EXPECT_THROW(object.computeAxisAndHistogram(), std::invalid_argument) << size;
+  }
+  DeviceMesh small(boxGrid(2));  // 48 tetrahedra: one block of 64 covers them
+  small.object.BLOCK_BB = 64;
+  small.object.computeBBoxAndAxis();
+  EXPECT_EQ(small.object.maxBox.x, hostBounds(boxGrid(2)).hi.x());
+  object.BLOCK_BB = 512;
+  object.computeBBoxAndAxis();
+  EXPECT_EQ(object.minBox.x, expected.lo.x());
+  EXPECT_EQ(object.maxAxis, expected.maxExtent);
+}
+
 }  // namespace
 }  // namespace vorx::testing

@@ -9,24 +9,24 @@
 
 #include "test_names.hpp"
 #include "vorx_device/device.cuh"
+#include "vorx_tetrahedron/common/device_buffer.hpp"
 
 namespace {
 
+/// A zeroed device array.
 template <typename T>
-struct DeviceArray {
-  explicit DeviceArray(std::size_t n) : size(n) {
-    EXPECT_EQ(cudaMalloc(reinterpret_cast<void**>(&data), n * sizeof(T)), cudaSuccess);
-    cudaMemset(data, 0, n * sizeof(T));
-  }
-  ~DeviceArray() { cudaFree(data); }
-  std::vector<T> download() const {
-    std::vector<T> host(size);
-    cudaMemcpy(host.data(), data, size * sizeof(T), cudaMemcpyDeviceToHost);
-    return host;
-  }
-  T* data = nullptr;
-  std::size_t size;
-};
+vorx::DeviceBuffer<T> zeroedArray(std::size_t n) {
+  auto buffer = vorx::DeviceBuffer<T>::allocate(n);
+  cudaMemset(buffer.get(), 0, n * sizeof(T));
+  return buffer;
+}
+
+template <typename T>
+std::vector<T> download(const vorx::DeviceBuffer<T>& buffer) {
+  std::vector<T> host(buffer.size());
+  cudaMemcpy(host.data(), buffer.get(), buffer.bytes(), cudaMemcpyDeviceToHost);
+  return host;
+}
 
 // Each logical thread records its flat id so that every id must appear once.
 __global__ void kRecordIds(unsigned int* seen, unsigned int* blockDims, unsigned int total) {
@@ -57,13 +57,13 @@ class LaunchIndices : public testing::TestWithParam<LaunchShape> {};
 TEST_P(LaunchIndices, EveryLogicalThreadRunsExactlyOnceWithItsIndices) {
   const LaunchShape shape = GetParam();
   const unsigned int total = shape.grid.x * shape.grid.y * shape.grid.z * shape.block.x * shape.block.y * shape.block.z;
-  DeviceArray<unsigned int> seen(total);
-  DeviceArray<unsigned int> dims(total);
-  vorx::device::launch<kRecordIds>(shape.grid, shape.block, seen.data, dims.data, total);
+  const auto seen = zeroedArray<unsigned int>(total);
+  const auto dims = zeroedArray<unsigned int>(total);
+  vorx::device::launch<kRecordIds>(shape.grid, shape.block, seen.get(), dims.get(), total);
   ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
   ASSERT_EQ(cudaGetLastError(), cudaSuccess);
-  const std::vector<unsigned int> counts = seen.download();
-  const std::vector<unsigned int> blockSizes = dims.download();
+  const std::vector<unsigned int> counts = download(seen);
+  const std::vector<unsigned int> blockSizes = download(dims);
   for (unsigned int id = 0; id < total; ++id) {
     ASSERT_EQ(counts[id], 1u) << "logical thread " << id;
     ASSERT_EQ(blockSizes[id], shape.block.x * shape.block.y * shape.block.z);
@@ -90,13 +90,13 @@ class RefusedLaunch : public testing::TestWithParam<RefusedShape> {};
 
 TEST_P(RefusedLaunch, DoesNotRunAndIsReportedOnce) {
   const RefusedShape shape = GetParam();
-  DeviceArray<unsigned int> flag(1);
+  const auto flag = zeroedArray<unsigned int>(1);
   cudaGetLastError();
-  vorx::device::launch<kMarkRun>(shape.grid, shape.block, flag.data);
+  vorx::device::launch<kMarkRun>(shape.grid, shape.block, flag.get());
   cudaDeviceSynchronize();
   EXPECT_EQ(cudaGetLastError(), cudaErrorInvalidConfiguration) << shape.why;
   EXPECT_EQ(cudaGetLastError(), cudaSuccess) << "the error is reported once";
-  EXPECT_EQ(flag.download()[0], 0u) << shape.why;
+  EXPECT_EQ(download(flag)[0], 0u) << shape.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, RefusedLaunch,
@@ -107,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Configurations, RefusedLaunch,
                          [](const auto& info) { return vorx::testing::identifierOf(info.param.why); });
 
 TEST(Launch, WithoutBlocksDoesNothingAndReportsNothing) {
-  DeviceArray<unsigned int> flag(1);
+  const auto flag = zeroedArray<unsigned int>(1);
   cudaGetLastError();
-  vorx::device::launch<kMarkRun>(dim3(0), dim3(256), flag.data);
+  vorx::device::launch<kMarkRun>(dim3(0), dim3(256), flag.get());
   EXPECT_EQ(cudaGetLastError(), cudaSuccess);
-  EXPECT_EQ(flag.download()[0], 0u);
+  EXPECT_EQ(download(flag)[0], 0u);
 }
 
 // Many threads hammer one counter, and a compare-and-swap lock guards a plain
@@ -130,14 +130,14 @@ __global__ void kContend(unsigned int* counter, int* lock, unsigned int* guarded
 
 TEST(Atomics, StayExactUnderContention) {
   constexpr unsigned int n = 1u << 20;
-  DeviceArray<unsigned int> counter(1);
-  DeviceArray<int> lock(1);
-  DeviceArray<unsigned int> guarded(1);
-  vorx::device::launch<kContend>(dim3((n + 255) / 256), dim3(256), counter.data, lock.data, guarded.data, n);
+  const auto counter = zeroedArray<unsigned int>(1);
+  const auto lock = zeroedArray<int>(1);
+  const auto guarded = zeroedArray<unsigned int>(1);
+  vorx::device::launch<kContend>(dim3((n + 255) / 256), dim3(256), counter.get(), lock.get(), guarded.get(), n);
   cudaDeviceSynchronize();
-  EXPECT_EQ(counter.download()[0], n);
-  EXPECT_EQ(guarded.download()[0], n);
-  EXPECT_EQ(lock.download()[0], 0);
+  EXPECT_EQ(download(counter)[0], n);
+  EXPECT_EQ(download(guarded)[0], n);
+  EXPECT_EQ(download(lock)[0], 0);
 }
 
 // A block-cooperative kernel: a shared-memory tree reduction with a barrier
@@ -166,12 +166,12 @@ TEST(CooperativeLaunch, SharedMemoryAndBarriersReduceEachBlock) {
   constexpr unsigned int blocks = (n + kReduceBlock - 1) / kReduceBlock;
   std::vector<unsigned int> host(n);
   for (unsigned int i = 0; i < n; ++i) host[i] = i % 97;
-  DeviceArray<unsigned int> values(n);
-  DeviceArray<unsigned int> sums(blocks);
-  cudaMemcpy(values.data, host.data(), n * sizeof(unsigned int), cudaMemcpyHostToDevice);
-  vorx::device::launchCooperative<kBlockSum>(dim3(blocks), dim3(kReduceBlock), values.data, n, sums.data);
+  const auto values = zeroedArray<unsigned int>(n);
+  const auto sums = zeroedArray<unsigned int>(blocks);
+  cudaMemcpy(values.get(), host.data(), n * sizeof(unsigned int), cudaMemcpyHostToDevice);
+  vorx::device::launchCooperative<kBlockSum>(dim3(blocks), dim3(kReduceBlock), values.get(), n, sums.get());
   cudaDeviceSynchronize();
-  const std::vector<unsigned int> result = sums.download();
+  const std::vector<unsigned int> result = download(sums);
   for (unsigned int b = 0; b < blocks; ++b) {
     unsigned int expected = 0;
     for (unsigned int i = b * kReduceBlock; i < std::min(n, (b + 1) * kReduceBlock); ++i) expected += host[i];
@@ -200,8 +200,8 @@ TEST(Events, MeasureANonNegativeInterval) {
   ASSERT_EQ(cudaEventCreate(&start), cudaSuccess);
   ASSERT_EQ(cudaEventCreate(&stop), cudaSuccess);
   cudaEventRecord(start);
-  DeviceArray<unsigned int> flag(1);
-  vorx::device::launch<kMarkRun>(dim3(64), dim3(256), flag.data);
+  const auto flag = zeroedArray<unsigned int>(1);
+  vorx::device::launch<kMarkRun>(dim3(64), dim3(256), flag.get());
   cudaEventRecord(stop);
   ASSERT_EQ(cudaEventSynchronize(stop), cudaSuccess);
   float ms = -1.0f;

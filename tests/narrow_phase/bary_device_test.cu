@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vorx_device/device.cuh"
+#include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/narrow_phase/bary_core.cuh"
 
 namespace {
@@ -39,21 +40,16 @@ __global__ void kQueryPairs(const float4* vertices, const PairQuery* queries, un
 }
 
 std::vector<PairAnswer> query(const std::vector<float4>& vertices, const std::vector<PairQuery>& queries) {
-  float4* d_vertices = nullptr;
-  PairQuery* d_queries = nullptr;
-  PairAnswer* d_answers = nullptr;
-  cudaMalloc(reinterpret_cast<void**>(&d_vertices), vertices.size() * sizeof(float4));
-  cudaMalloc(reinterpret_cast<void**>(&d_queries), queries.size() * sizeof(PairQuery));
-  cudaMalloc(reinterpret_cast<void**>(&d_answers), queries.size() * sizeof(PairAnswer));
-  cudaMemcpy(d_vertices, vertices.data(), vertices.size() * sizeof(float4), cudaMemcpyHostToDevice);
-  cudaMemcpy(d_queries, queries.data(), queries.size() * sizeof(PairQuery), cudaMemcpyHostToDevice);
+  const auto d_vertices = vorx::DeviceBuffer<float4>::allocate(vertices.size());
+  const auto d_queries = vorx::DeviceBuffer<PairQuery>::allocate(queries.size());
+  const auto d_answers = vorx::DeviceBuffer<PairAnswer>::allocate(queries.size());
+  cudaMemcpy(d_vertices.get(), vertices.data(), d_vertices.bytes(), cudaMemcpyHostToDevice);
+  cudaMemcpy(d_queries.get(), queries.data(), d_queries.bytes(), cudaMemcpyHostToDevice);
   const auto n = static_cast<unsigned int>(queries.size());
-  vorx::device::launch<kQueryPairs>(dim3((n + 63) / 64), dim3(64), d_vertices, d_queries, n, d_answers);
+  vorx::device::launch<kQueryPairs>(dim3((n + 63) / 64), dim3(64), d_vertices.get(), d_queries.get(), n,
+                                    d_answers.get());
   std::vector<PairAnswer> answers(queries.size());
-  cudaMemcpy(answers.data(), d_answers, answers.size() * sizeof(PairAnswer), cudaMemcpyDeviceToHost);
-  cudaFree(d_answers);
-  cudaFree(d_queries);
-  cudaFree(d_vertices);
+  cudaMemcpy(answers.data(), d_answers.get(), d_answers.bytes(), cudaMemcpyDeviceToHost);
   return answers;
 }
 

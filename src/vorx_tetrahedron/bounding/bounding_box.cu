@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 #include "vorx_tetrahedron/bounding/bounding_box_kernels.cuh"
 #include "vorx_tetrahedron/common/device_timer.hpp"
@@ -28,6 +30,25 @@ float3 componentMax(const float3& a, const float3& b) {
 
 void printCorner(const float3& corner) { std::cout << corner.x << " " << corner.y << " " << corner.z << std::endl; }
 
+// The box kernels keep a block's partials in shared arrays of
+// kBoundingBoxBlockSize entries and reduce them as a binary tree, and the
+// object's partial arrays hold GRID_BB blocks. A larger block would write
+// past the shared arrays, one that is not a power of two would leave
+// partials out of the tree, and a smaller one than the object was allocated
+// with would need more partials than it has: such launches are refused.
+dim3 boxBlock(const CollObjCuda& object) {
+  const int size = object.BLOCK_BB;
+  const bool fits = size >= 1 && static_cast<unsigned>(size) <= kBoundingBoxBlockSize && (size & (size - 1)) == 0 &&
+                    blocksFor(object.m_data.numIndices, static_cast<unsigned>(size)) <=
+                        static_cast<unsigned>(object.GRID_BB);
+  if (!fits) {
+    throw std::invalid_argument("BLOCK_BB must be a power of two from 1 to " + std::to_string(kBoundingBoxBlockSize) +
+                                " that covers the object's " + std::to_string(object.GRID_BB) + " partial boxes, not " +
+                                std::to_string(size));
+  }
+  return dim3(static_cast<unsigned>(size));
+}
+
 }  // namespace
 
 void CollObjCuda::computeBBoxAndAxis() {
@@ -38,7 +59,7 @@ void CollObjCuda::computeBBoxAndAxis() {
     maxAxis = -FLT_MAX;
     return;
   }
-  const dim3 block(static_cast<unsigned>(BLOCK_BB));
+  const dim3 block = boxBlock(*this);
   device::launchCooperative<cuda::kComputeBBoxAndMinMaxAxis>(dim3(static_cast<unsigned>(GRID_BB)), block, d_data);
   // Passes of 512 partials each until one is left in entry 0 (one pass up to
   // 262,144 tetrahedra, two up to 134 million).
@@ -69,7 +90,7 @@ void computeMergedBox(CollObjCuda& object, unsigned int blocks) {
   if (blocks != 0) {
     cudaMemcpy(object.m_data.d_gridMinBox, &kEmptyMin, sizeof(float3), cudaMemcpyHostToDevice);
     cudaMemcpy(object.m_data.d_gridMaxBox, &kEmptyMax, sizeof(float3), cudaMemcpyHostToDevice);
-    device::launchCooperative<Kernel>(dim3(blocks), dim3(static_cast<unsigned>(object.BLOCK_BB)), object.d_data);
+    device::launchCooperative<Kernel>(dim3(blocks), boxBlock(object), object.d_data);
     cudaDeviceSynchronize();
     cudaMemcpy(&object.minBox, object.m_data.d_gridMinBox, sizeof(float3), cudaMemcpyDeviceToHost);
     cudaMemcpy(&object.maxBox, object.m_data.d_gridMaxBox, sizeof(float3), cudaMemcpyDeviceToHost);
@@ -93,8 +114,7 @@ void CollObjCuda::computeBBoxFast() {
 void CollObjCuda::computeAxisAndHistogram() {
   thrust::device_vector<int> hist(cuda::kHistogramBins, 0);
   if (GRID_BB != 0) {
-    device::launch<cuda::kComputeHistogram>(dim3(static_cast<unsigned>(GRID_BB)),
-                                            dim3(static_cast<unsigned>(BLOCK_BB)), d_data,
+    device::launch<cuda::kComputeHistogram>(dim3(static_cast<unsigned>(GRID_BB)), boxBlock(*this), d_data,
                                             thrust::raw_pointer_cast(hist.data()));
   }
   cudaDeviceSynchronize();
@@ -145,14 +165,13 @@ float computeBBIntersection(CollObjCuda* a, CollObjCuda* b, float3* minOut, floa
 }
 
 void launchComputeAxis(CollObjCuda* object) {
-  device::launch<kComputeAxis>(dim3(static_cast<unsigned>(object->GRID_BB)), dim3(static_cast<unsigned>(object->BLOCK_BB)),
-                               object->d_data, object->axes);
+  device::launch<kComputeAxis>(dim3(static_cast<unsigned>(object->GRID_BB)), boxBlock(*object), object->d_data,
+                               object->axes);
 }
 
 void launchComputeHistogramFast(CollObjCuda* object, int* d_hist) {
-  device::launchCooperative<kComputeHistogramFast>(dim3(static_cast<unsigned>(object->GRID_BB)),
-                                                   dim3(static_cast<unsigned>(object->BLOCK_BB)), object->d_data,
-                                                   d_hist);
+  device::launchCooperative<kComputeHistogramFast>(dim3(static_cast<unsigned>(object->GRID_BB)), boxBlock(*object),
+                                                   object->d_data, d_hist);
 }
 
 }  // namespace cuda

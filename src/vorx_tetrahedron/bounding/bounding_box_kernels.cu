@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "vorx_tetrahedron/common/launch_shape.hpp"
 #include "vorx_tetrahedron/common/spin_lock.cuh"
 #include "vorx_tetrahedron/objects/tetrahedron_access.cuh"
 
@@ -9,8 +10,6 @@ namespace vorx::cuda {
 
 namespace {
 
-
-constexpr unsigned int kMaxBlock = 512;
 
 /// Serialises the merges of the single-kernel box variants into entry 0.
 __device__ int semaphore = 0;
@@ -79,8 +78,8 @@ __device__ __forceinline__ void loadBlockTetrahedra(const CollObjCuda::CollObjDa
 /// hands them to `finish`.
 template <typename Finish>
 __device__ __forceinline__ void reduceTetrahedraOfBlock(const CollObjCuda::CollObjData& object, Finish finish) {
-  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
-  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
+  VORX_BLOCK_SHARED float3 boxes[2 * kBoundingBoxBlockSize];
+  VORX_BLOCK_SHARED float extents[2 * kBoundingBoxBlockSize];
   const BlockBounds s{boxes, extents};
   loadBlockTetrahedra(object, s);
   reduceBlock(s);
@@ -107,8 +106,8 @@ __global__ void kComputeBBoxAndMinMaxAxis(CollObjCuda::CollObjData* objectPointe
 }
 
 __global__ void kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* objectPointer, int n, int stride) {
-  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
-  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
+  VORX_BLOCK_SHARED float3 boxes[2 * kBoundingBoxBlockSize];
+  VORX_BLOCK_SHARED float extents[2 * kBoundingBoxBlockSize];
   const BlockBounds s{boxes, extents};
   const CollObjCuda::CollObjData& object = *objectPointer;
   const unsigned int firstEntry = blockIdx.x * blockDim.x * static_cast<unsigned int>(stride);
@@ -134,8 +133,8 @@ __global__ void kComputeBB(CollObjCuda::CollObjData* objectPointer) {
 }
 
 __global__ void kComputeBBFast(CollObjCuda::CollObjData* objectPointer) {
-  VORX_BLOCK_SHARED float3 boxes[2 * kMaxBlock];
-  VORX_BLOCK_SHARED float extents[2 * kMaxBlock];
+  VORX_BLOCK_SHARED float3 boxes[2 * kBoundingBoxBlockSize];
+  VORX_BLOCK_SHARED float extents[2 * kBoundingBoxBlockSize];
   const BlockBounds s{boxes, extents};
   const CollObjCuda::CollObjData& object = *objectPointer;
   device::forEachThreadOfBlock([&](unsigned int t) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/common/cuda_check.hpp"
 
 namespace vorx {
 
@@ -26,6 +27,17 @@ class DeviceBuffer {
       m_count = std::exchange(other.m_count, 0);
     }
     return *this;
+  }
+
+  /// A buffer of `count` elements, for code whose allocations need no call
+  /// text of their own (tools, tests, benchmarks). Exits on failure as every
+  /// checked allocation does.
+  static DeviceBuffer allocate(std::size_t count) {
+    T* pointer = nullptr;
+    VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&pointer), count * sizeof(T)));
+    DeviceBuffer buffer;
+    buffer.adopt(pointer, count);
+    return buffer;
   }
 
   /// Takes over `count` elements at `pointer`, freeing what was held before.

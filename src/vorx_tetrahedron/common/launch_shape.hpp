@@ -6,7 +6,8 @@
 
 namespace vorx {
 
-/// Threads per block of the bounding-box and histogram kernels.
+/// Threads per block of the bounding-box and histogram kernels, and the
+/// most they can take: their shared arrays are sized by it.
 inline constexpr unsigned kBoundingBoxBlockSize = 512;
 
 /// ceil(items / threadsPerBlock); computed in 64 bits so that no item count

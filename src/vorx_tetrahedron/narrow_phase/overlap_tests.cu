@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "vorx_tetrahedron/common/cuda_check.hpp"
+#include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
 #include "vorx_tetrahedron/narrow_phase/near_phase.cuh"
 #include "vorx_tetrahedron/narrow_phase/sat.cuh"
@@ -62,21 +63,15 @@ std::vector<int> runOverlapTestOnDevice(int overlapTest, const std::vector<float
   std::vector<int> results(numPairs, 0);
   if (numPairs == 0) return results;
 
-  float3* d_a = nullptr;
-  float3* d_b = nullptr;
-  int* d_results = nullptr;
-  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_a), a.size() * sizeof(float3)));
-  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_b), b.size() * sizeof(float3)));
-  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_results), numPairs * sizeof(int)));
-  VORX_CHECK_CUDA(cudaMemcpy(d_a, a.data(), a.size() * sizeof(float3), cudaMemcpyHostToDevice));
-  VORX_CHECK_CUDA(cudaMemcpy(d_b, b.data(), b.size() * sizeof(float3), cudaMemcpyHostToDevice));
+  const auto d_a = DeviceBuffer<float3>::allocate(a.size());
+  const auto d_b = DeviceBuffer<float3>::allocate(b.size());
+  const auto d_results = DeviceBuffer<int>::allocate(numPairs);
+  VORX_CHECK_CUDA(cudaMemcpy(d_a.get(), a.data(), a.size() * sizeof(float3), cudaMemcpyHostToDevice));
+  VORX_CHECK_CUDA(cudaMemcpy(d_b.get(), b.data(), b.size() * sizeof(float3), cudaMemcpyHostToDevice));
   constexpr unsigned int kBlockSize = 256;
-  device::launch<cuda::kRunOverlapTest>(dim3(blocksFor(numPairs, kBlockSize)), dim3(kBlockSize), test, d_a, d_b,
-                                        numPairs, d_results);
-  VORX_CHECK_CUDA(cudaMemcpy(results.data(), d_results, numPairs * sizeof(int), cudaMemcpyDeviceToHost));
-  cudaFree(d_results);
-  cudaFree(d_b);
-  cudaFree(d_a);
+  device::launch<cuda::kRunOverlapTest>(dim3(blocksFor(numPairs, kBlockSize)), dim3(kBlockSize), test, d_a.get(),
+                                        d_b.get(), numPairs, d_results.get());
+  VORX_CHECK_CUDA(cudaMemcpy(results.data(), d_results.get(), numPairs * sizeof(int), cudaMemcpyDeviceToHost));
   return results;
 }
 

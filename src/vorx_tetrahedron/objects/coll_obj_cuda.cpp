@@ -23,19 +23,30 @@ void CollObjCuda::malloc(uint32_t numPositions, uint32_t numIndices) {
   m_data.numPositions = numPositions;
   m_data.numIndices = numIndices;
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_positions), numPositions * sizeof(float4)));
+  m_buffers.positions.adopt(m_data.d_positions, numPositions);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_indices), numIndices * sizeof(uint4)));
+  m_buffers.indices.adopt(m_data.d_indices, numIndices);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_indicesCollision), numIndices * sizeof(int2)));
+  m_buffers.indicesCollision.adopt(m_data.d_indicesCollision, numIndices);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_indicesSelfCollision), numIndices * sizeof(int2)));
+  m_buffers.indicesSelfCollision.adopt(m_data.d_indicesSelfCollision, numIndices);
   hostIndicesCollision.resize(numIndices, kNoCollision);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_indicesBarycentric),
                              numIndices * sizeof(CollisionData::BarycentricData)));
+  m_buffers.barycentric.adopt(m_data.d_indicesBarycentric, numIndices);
   GRID_BB = static_cast<int32_t>(blocksFor(numIndices, static_cast<unsigned>(BLOCK_BB)));
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_gridMinBox), GRID_BB * sizeof(float3)));
+  m_buffers.gridMinBox.adopt(m_data.d_gridMinBox, GRID_BB);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_gridMaxBox), GRID_BB * sizeof(float3)));
+  m_buffers.gridMaxBox.adopt(m_data.d_gridMaxBox, GRID_BB);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_gridMinAxis), GRID_BB * sizeof(float)));
+  m_buffers.gridMinAxis.adopt(m_data.d_gridMinAxis, GRID_BB);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_gridMaxAxis), GRID_BB * sizeof(float)));
+  m_buffers.gridMaxAxis.adopt(m_data.d_gridMaxAxis, GRID_BB);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&axes), numIndices * sizeof(float)));
+  m_buffers.axes.adopt(axes, numIndices);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_data), sizeof(CollObjData)));
+  m_buffers.record.adopt(d_data, 1);
   VORX_CHECK_CUDA(cudaMemcpy(d_data, &m_data, sizeof(CollObjData), cudaMemcpyHostToDevice));
 }
 
@@ -87,17 +98,7 @@ void CollObjCuda::getIndicesCollision(std::vector<int>& indicesCollision, int fr
 }
 
 void CollObjCuda::release() {
-  cudaFree(d_data);
-  cudaFree(axes);
-  cudaFree(m_data.d_gridMaxAxis);
-  cudaFree(m_data.d_gridMinAxis);
-  cudaFree(m_data.d_gridMaxBox);
-  cudaFree(m_data.d_gridMinBox);
-  cudaFree(m_data.d_indicesBarycentric);
-  cudaFree(m_data.d_indicesSelfCollision);
-  cudaFree(m_data.d_indicesCollision);
-  cudaFree(m_data.d_indices);
-  cudaFree(m_data.d_positions);
+  m_buffers = Buffers{};
   const int32_t objectId = m_data.objectId;
   m_data = CollObjData{};
   m_data.objectId = objectId;

@@ -9,6 +9,7 @@
 
 #include "vorx_device/runtime.hpp"
 #include "vorx_tetrahedron/collision_data.h"
+#include "vorx_tetrahedron/common/device_buffer.hpp"
 
 namespace vorx {
 
@@ -85,6 +86,22 @@ class CollObjCuda {
  private:
   void downloadIndicesCollision();
   void release();
+
+  /// Owners of the arrays m_data, d_data and axes point to.
+  struct Buffers {
+    DeviceBuffer<float4> positions;
+    DeviceBuffer<uint4> indices;
+    DeviceBuffer<int2> indicesCollision;
+    DeviceBuffer<int2> indicesSelfCollision;
+    DeviceBuffer<CollisionData::BarycentricData> barycentric;
+    DeviceBuffer<float3> gridMinBox;
+    DeviceBuffer<float3> gridMaxBox;
+    DeviceBuffer<float> gridMinAxis;
+    DeviceBuffer<float> gridMaxAxis;
+    DeviceBuffer<float> axes;
+    DeviceBuffer<CollObjData> record;
+  };
+  Buffers m_buffers;
 };
 
 static_assert(sizeof(CollisionData::BarycentricData) == 20, "BarycentricData is 20 bytes on the device");
