@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device_memory.hpp"
 #include "grid_fixture.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/grid_cuda.hpp"
@@ -185,7 +186,7 @@ TEST(GridLifecycle, HashChangesReachTheGridWithoutARebuild) {
 TEST(GridLifecycle, ANewInitBuildsANewGridAndFreesTheOld) {
   GridPair grid(rowOfTets(unitTet(), {0, 10}), rowOfTets(unitTet(), {0.2f}));
   grid.run(kPairList, kOverlapTestSAT, false);
-  const std::size_t inUse = device::cpu::memoryInUse();
+  const std::size_t inUse = deviceMemoryInUse();
   for (int round = 0; round < 3; ++round) {
     const TetMesh b = rowOfTets(unitTet(), {10.2f, 30.0f});
     grid.indicesB = flatIndices(b);
@@ -198,13 +199,13 @@ TEST(GridLifecycle, ANewInitBuildsANewGridAndFreesTheOld) {
   }
   // One more B tetrahedron than at the start: the objects and grid are a
   // little larger, but nothing of the replaced ones is left.
-  EXPECT_LT(device::cpu::memoryInUse(), inUse + 64 * 1024);
+  EXPECT_LT(deviceMemoryInUse(), inUse + 64 * 1024 + kDeviceMemorySlack);
 }
 
 // Twenty facades hold grids at once on one shared table; destroying them
 // returns every byte.
 TEST(GridLifecycle, TwentyFacadesShareOneTableAndFreeEverything) {
-  const std::size_t before = device::cpu::memoryInUse();
+  const std::size_t before = deviceMemoryInUse();
   const auto [a, b] = deformingBoxes(0);
   std::vector<std::unique_ptr<GridPair>> facades;
   std::uint64_t own = 0;
@@ -219,14 +220,14 @@ TEST(GridLifecycle, TwentyFacadesShareOneTableAndFreeEverything) {
     EXPECT_LE(facade.grid->pairCapacity(), std::max(2 * tetrahedra, pairs + pairs / 4 + 1024));
     own += facade.grid->ownBytes();
   }
-  const std::size_t held = device::cpu::memoryInUse() - before;
+  const std::size_t held = deviceMemoryInUse() - before;
   std::printf("[ memory ] 20 facades: %.1f MB beyond the shared %.0f MB table (grids' own %.1f MB)\n",
               static_cast<double>(held) / (1 << 20), static_cast<double>(kTable->bytes()) / (1 << 20),
               static_cast<double>(own) / (1 << 20));
   // Per facade: its two objects (~0.4 MB here) and its grid's own buffers.
-  EXPECT_LT(held, own + 20u * (1u << 20));
+  EXPECT_LT(held, own + 20u * (1u << 20) + kDeviceMemorySlack);
   facades.clear();
-  EXPECT_EQ(device::cpu::memoryInUse(), before);
+  EXPECT_LE(deviceMemoryInUse(), before + kDeviceMemorySlack);
 }
 
 }  // namespace

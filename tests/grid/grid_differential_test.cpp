@@ -166,18 +166,22 @@ TEST(GridFacades, TwoFacadesAliveAtOnceAnswerForTheirOwnMeshes) {
   EXPECT_EQ(&first.facade.grid->table(), &second.facade.grid->table()) << "uniform grids share one table";
 }
 
-// A real mesh: the TetGen elephant against a deformed copy of itself.
-TEST(GridRealMesh, TetGenElephantAgainstADeformedCopy) {
-  const TetMesh elephant = readTetGen(testMeshDirectory() + "/elephant_fine");
-  const TetMesh copy = deformedCopy(elephant, 5, 0.2f);
-  const BruteForceAnswer bf = bruteForce(elephant, copy, kOverlapTestSAT, false);
-  ASSERT_GT(bf.pairs, 100);
+// A real mesh: a TetGen armadillo of about 11,000 tetrahedra against a
+// deformed copy of itself, over three frames of one grid.
+TEST(GridRealMesh, TetGenArmadilloAgainstADeformedCopy) {
+  const TetMesh armadillo = readTetGen(testMeshDirectory() + "/armadillo");
   for (const int mode : {kPairList, kNoPairs}) {
-    GridPair grid(elephant, copy);
-    grid.run(mode, kOverlapTestSAT, false);
-    EXPECT_EQ(colliding(grid.facade.indicesCollisionA), bf.a);
-    EXPECT_EQ(colliding(grid.facade.indicesCollisionB), bf.b);
-    if (mode == kPairList) EXPECT_EQ(grid.facade.numCollisionPairs, bf.pairs);
+    GridPair grid(armadillo, deformedCopy(armadillo, 5, 0.2f));
+    for (int frame = 0; frame < 3; ++frame) {
+      const TetMesh copy = deformedCopy(armadillo, 5 + frame, 0.2f + 0.05f * frame);
+      grid.move(armadillo, copy);
+      grid.run(mode, kOverlapTestSAT, false);
+      const BruteForceAnswer bf = bruteForce(armadillo, copy, kOverlapTestSAT, false);
+      ASSERT_GT(bf.pairs, 100);
+      EXPECT_EQ(colliding(grid.facade.indicesCollisionA), bf.a) << "frame " << frame;
+      EXPECT_EQ(colliding(grid.facade.indicesCollisionB), bf.b) << "frame " << frame;
+      if (mode == kPairList) EXPECT_EQ(grid.facade.numCollisionPairs, bf.pairs) << "frame " << frame;
+    }
   }
 }
 
