@@ -137,10 +137,16 @@ void GridCuda::allocateRecords(int mode) {
   m_data.bucketSize = grid_sizing::kBucketSize;
   VORX_CHECK_CUDA(cudaMalloc((void**)&m_data.d_objects, 2 * sizeof(CollObjCuda::CollObjData*)));
   m_objects.adopt(m_data.d_objects, 2);
-  CollObjCuda::CollObjData* objects[2] = {m_objA->d_data, m_objB->d_data};
-  cudaMemcpy(m_data.d_objects, objects, sizeof(objects), cudaMemcpyHostToDevice);
+  CollObjCuda::CollObjData* records[2] = {m_objA->d_data, m_objB->d_data};
+  cudaMemcpy(m_data.d_objects, records, sizeof(records), cudaMemcpyHostToDevice);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_status), sizeof(GridStatus)));
   m_status.adopt(m_data.d_status, 1);
+  const CollObjCuda* objects[2] = {m_objA, m_objB};
+  for (int id = 0; id < 2; ++id) {
+    const std::size_t count = objects[id]->m_data.numIndices;
+    VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_boxes[id]), count * sizeof(StoredBox)));
+    m_boxes[id].adopt(m_data.d_boxes[id], count);
+  }
 }
 
 void GridCuda::createHierarchyGridUniform() { allocate(); }
@@ -191,7 +197,8 @@ void GridCuda::initializeHierarchialGridsGlobal() {
 bool GridCuda::objBBoxOverlap() { return wrapper_cuda::objBBoxOverlap(); }
 
 std::uint64_t GridCuda::ownBytes() const {
-  return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_pairs.bytes();
+  return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_boxes[0].bytes() + m_boxes[1].bytes() +
+         m_pairs.bytes();
 }
 
 // The levels follow the frame's largest tetrahedra: one that has grown past

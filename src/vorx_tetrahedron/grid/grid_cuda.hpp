@@ -116,6 +116,7 @@ class GridCuda {
   DeviceBuffer<GridData> m_record;
   DeviceBuffer<CollObjCuda::CollObjData*> m_objects;
   DeviceBuffer<GridStatus> m_status;
+  DeviceBuffer<StoredBox> m_boxes[2];
   DeviceBuffer<int2> m_pairs;
   int m_buildLevels = 1;
 };

@@ -19,6 +19,14 @@ struct GridStatus {
   unsigned int skippedTetrahedra;  ///< tetrahedra with a non-finite extent, left out of the grid
 };
 
+/// A tetrahedron's box as the grid keeps it for the frame: written by the
+/// population, read by the walks for every entry they meet, so that an
+/// entry's box costs one aligned load instead of five dependent ones.
+struct alignas(32) StoredBox {
+  float3 lo;
+  float3 hi;
+};
+
 struct GridData {
   int2* d_grid;         ///< gridSize x bucketSize entries (see bucket.cuh for a bucket's layout)
   std::int32_t gridSize;    ///< buckets
@@ -32,6 +40,7 @@ struct GridData {
   /// the grid is built, so that cells keep their size from frame to frame.
   float halfCell[2];
   GridStatus* d_status;  ///< the frame's counts of what population could not do
+  StoredBox* d_boxes[2];  ///< per object id, the box of every tetrahedron this frame
 };
 
 static_assert(std::is_trivially_copyable_v<GridData>, "GridData is copied byte for byte to the device");
@@ -45,6 +54,8 @@ static_assert(offsetof(GridData, numLevels) == 28);
 static_assert(offsetof(GridData, d_objects) == 32);
 static_assert(offsetof(GridData, halfCell) == 40);
 static_assert(offsetof(GridData, d_status) == 48);
-static_assert(sizeof(GridData) == 56);
+static_assert(offsetof(GridData, d_boxes) == 56);
+static_assert(sizeof(GridData) == 72);
+static_assert(sizeof(StoredBox) == 32);
 
 }  // namespace vorx

@@ -43,13 +43,14 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
   const unsigned int t = threadIndex();
   if (t >= object.numIndices) return;
   const LoadedTetrahedron tet = loadTetrahedron(object, t);
+  const int objectId = object.objectId;
+  grid.d_boxes[objectId][t] = StoredBox{tet.box.lo, tet.box.hi};
   if (!selfCollision && boxesApart(tet.box, TetrahedronBox{boxMin, boxMax})) return;
   const float extent = extentOf(tet.box);
   if (!isFinite(extent)) {
     atomicAdd(&grid.d_status->skippedTetrahedra, 1u);
     return;
   }
-  const int objectId = object.objectId;
   const float halfCell = grid.halfCell[objectId];
   const int level = levelOf(extent, halfCell, grid.numLevels);
   const LevelFrame frame = levelFrame(halfCell, level, object.d_gridMinBox[0]);
@@ -78,7 +79,7 @@ __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* 
   const bool self = pX == pY;
   // Nothing of Y lies outside Y's box.
   if (!self && boxesApart(tet.box, TetrahedronBox{Y.d_gridMinBox[0], Y.d_gridMaxBox[0]})) return;
-  forEachCandidate(grid, Y, tet, self ? static_cast<int>(t) : -1, [&](int u, const float3*) {
+  forEachCandidate(grid, Y, tet, self ? static_cast<int>(t) : -1, [&](int u) {
     const unsigned int i = atomicAdd(&col_counter, 1u);
     if (i < capacity) pairs[i] = first ? make_int2(static_cast<int>(t), u) : make_int2(u, static_cast<int>(t));
   });
@@ -129,8 +130,10 @@ __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObj
   const bool self = pX == pY;
   if (!self && boxesApart(tet.box, TetrahedronBox{Y.d_gridMinBox[0], Y.d_gridMaxBox[0]})) return;
   const int own = static_cast<int>(t);
-  forEachCandidate(grid, Y, tet, self ? own : -1, [&](int u, const float3* other) {
+  forEachCandidate(grid, Y, tet, self ? own : -1, [&](int u) {
     if (bothMarked(X.d_indicesCollision, own, Y.d_indicesCollision, u, grid.frame)) return;
+    float3 other[4];
+    gatherTetrahedron(Y.d_positions, Y.d_indices[u], other);
     if (!callOverlapTest(test, tet.v, other)) return;
     markOnce(X.d_indicesCollision, own, u, grid.frame);
     markOnce(Y.d_indicesCollision, u, own, grid.frame);

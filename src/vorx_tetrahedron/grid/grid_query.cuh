@@ -17,7 +17,7 @@
 
 namespace vorx::cuda {
 
-/// Calls onCandidate(u, verticesOfU) for every candidate u of `tet` in Y's
+/// Calls onCandidate(u) for every candidate u of `tet` in Y's
 /// grid. `self` is t's own index when X is Y (the walk of a cell stops at t,
 /// so that a pair of one level is reported by its later member only), else -1.
 template <typename OnCandidate>
@@ -28,6 +28,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
   const int objectY = Y.objectId;
   const float halfCell = grid.halfCell[objectY];
   const float3 originPoint = Y.d_gridMinBox[0];
+  const StoredBox* boxes = grid.d_boxes[objectY];
   for (int level = levelOf(extent, halfCell, grid.numLevels); level <= grid.numLevels; ++level) {
     const LevelFrame frame = levelFrame(halfCell, level, originPoint);
     const CellRange cells = cellRangeOf(tet.box, frame.edge);
@@ -38,10 +39,9 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
       if (head < 0) return;
       forEachEntryOfCell(grid, head, key, [&](int u) {
         if (u == self) return false;
-        float3 other[4];
-        gatherTetrahedron(Y.d_positions, Y.d_indices[u], other);
-        if (boxesApart(tet.box, boxOf(other))) return true;
-        onCandidate(u, other);
+        const StoredBox other = boxes[u];
+        if (boxesApart(tet.box, TetrahedronBox{other.lo, other.hi})) return true;
+        onCandidate(u);
         return true;
       });
     });
