@@ -84,6 +84,7 @@ void gridFrames(benchmark::State& state) {
   std::vector<unsigned> ia = scene->indices;
   std::vector<unsigned> ib = scene->indices;
   vorx::CollisionDetectionCuda facade;
+  facade.hashingAlgorithm = static_cast<int>(state.range(2));
   facade.init(numPositions, ia.data(), numTets, numPositions, ib.data(), numTets);
   std::vector<float> pa = scene->a[0];
   std::vector<float> pb = scene->b[0];
@@ -156,10 +157,10 @@ void bruteForceLoop(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: mesh (index into kMeshes), mode (2 pair list, 5 no pairs).
+// Arguments: mesh (index into kMeshes), mode (2 pair list, 5 no pairs), cell hash.
 BENCHMARK(gridFrames)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {2, 5}})
-    ->ArgNames({"mesh", "mode"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {2, 5}, {0, 1, 2, 3}})
+    ->ArgNames({"mesh", "mode", "hash"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(24);

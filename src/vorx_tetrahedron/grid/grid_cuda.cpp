@@ -16,7 +16,7 @@
 #include "vorx_tetrahedron/grid/grid_launchers.hpp"
 #include "vorx_tetrahedron/grid/grid_levels.cuh"
 #include "vorx_tetrahedron/grid/grid_sizing.hpp"
-#include "vorx_tetrahedron/grid/pair_cleanup.hpp"
+#include "vorx_tetrahedron/grid/grid_sort.hpp"
 #include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
 
 namespace vorx {
@@ -141,12 +141,29 @@ void GridCuda::allocateRecords(int mode) {
   cudaMemcpy(m_data.d_objects, records, sizeof(records), cudaMemcpyHostToDevice);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_status), sizeof(GridStatus)));
   m_status.adopt(m_data.d_status, 1);
-  const CollObjCuda* objects[2] = {m_objA, m_objB};
+  CollObjCuda* objects[2] = {m_objA, m_objB};
   for (int id = 0; id < 2; ++id) {
     const std::size_t count = objects[id]->m_data.numIndices;
     VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_boxes[id]), count * sizeof(StoredBox)));
     m_boxes[id].adopt(m_data.d_boxes[id], count);
+    int* order = nullptr;
+    VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&order), count * sizeof(int)));
+    m_order[id].adopt(order, count);
+    m_data.d_order[id] = order;
+    computeSpatialOrder(*objects[id], order);
   }
+}
+
+// Ranks follow the Morton order of the tetrahedra's centres in the build
+// frame. Meshes deform smoothly, so the order stays spatially coherent in
+// later frames; it only has to be a permutation to be correct.
+void GridCuda::computeSpatialOrder(CollObjCuda& object, int* order) {
+  const unsigned int count = object.m_data.numIndices;
+  auto codes = DeviceBuffer<unsigned int>::allocate(count);
+  constexpr unsigned int kThreads = 256;
+  cuda::launchSpatialCodes(blocksOver(count, kThreads), dim3(kThreads), object.d_data, codes.get(), order);
+  cudaDeviceSynchronize();
+  sortByCode(codes.get(), order, static_cast<int>(count));
 }
 
 void GridCuda::createHierarchyGridUniform() { allocate(); }
@@ -198,7 +215,7 @@ bool GridCuda::objBBoxOverlap() { return wrapper_cuda::objBBoxOverlap(); }
 
 std::uint64_t GridCuda::ownBytes() const {
   return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_boxes[0].bytes() + m_boxes[1].bytes() +
-         m_pairs.bytes();
+         m_order[0].bytes() + m_order[1].bytes() + m_pairs.bytes();
 }
 
 // The levels follow the frame's largest tetrahedra: one that has grown past

@@ -102,6 +102,7 @@ class GridCuda {
 
  private:
   void allocateRecords(int mode);
+  void computeSpatialOrder(CollObjCuda& object, int* order);
   void allocate();
   void setLevelsForFrame();
   void resetStatus();
@@ -117,6 +118,7 @@ class GridCuda {
   DeviceBuffer<CollObjCuda::CollObjData*> m_objects;
   DeviceBuffer<GridStatus> m_status;
   DeviceBuffer<StoredBox> m_boxes[2];
+  DeviceBuffer<int> m_order[2];
   DeviceBuffer<int2> m_pairs;
   int m_buildLevels = 1;
 };

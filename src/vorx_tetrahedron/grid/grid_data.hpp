@@ -40,7 +40,12 @@ struct GridData {
   /// the grid is built, so that cells keep their size from frame to frame.
   float halfCell[2];
   GridStatus* d_status;  ///< the frame's counts of what population could not do
-  StoredBox* d_boxes[2];  ///< per object id, the box of every tetrahedron this frame
+  /// Per object id, its tetrahedra in spatial order: d_order[id][rank] is a
+  /// tetrahedron index. Threads, grid entries, stored boxes and candidate
+  /// pairs all count in ranks, so that neighbouring threads work on
+  /// neighbouring tetrahedra and a cell's entries have neighbouring boxes.
+  const int* d_order[2];
+  StoredBox* d_boxes[2];  ///< per object id and rank, the tetrahedron's box this frame
 };
 
 static_assert(std::is_trivially_copyable_v<GridData>, "GridData is copied byte for byte to the device");
@@ -54,8 +59,9 @@ static_assert(offsetof(GridData, numLevels) == 28);
 static_assert(offsetof(GridData, d_objects) == 32);
 static_assert(offsetof(GridData, halfCell) == 40);
 static_assert(offsetof(GridData, d_status) == 48);
-static_assert(offsetof(GridData, d_boxes) == 56);
-static_assert(sizeof(GridData) == 72);
+static_assert(offsetof(GridData, d_order) == 56);
+static_assert(offsetof(GridData, d_boxes) == 72);
+static_assert(sizeof(GridData) == 88);
 static_assert(sizeof(StoredBox) == 32);
 
 }  // namespace vorx

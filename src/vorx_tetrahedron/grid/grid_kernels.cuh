@@ -16,18 +16,25 @@ __global__ void kInitializeHierarchialGridsGlobal(GridData* grid);
 /// The same for a bare bucket array.
 __global__ void kInitializeBuckets(int2* table, int gridSize, int bucketSize);
 
+/// Morton code of every tetrahedron's box centre within the object's box,
+/// and order[t] = t, ready to be sorted by code.
+__global__ void kSpatialCodes(CollObjData* object, unsigned int* codes, int* order);
+
 /// Enters every tetrahedron of `object` into the cells its box covers at its
 /// level. Without selfCollision only tetrahedra whose box meets the overlap
 /// box [boxMin, boxMax] (touching counts) are entered.
 __global__ void kPopulateGrid(GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax, bool selfCollision);
 
-/// Appends every candidate pair of X's tetrahedra in Y's grid: pairs[i] for
-/// i = the pair counter's old value, {t, u} when first, else {u, t}; pairs
-/// past `capacity` are counted but not written.
+/// Appends every candidate pair of X's tetrahedra in Y's grid, as spatial
+/// ranks (GridData::d_order): pairs[i] for i = the pair counter's old value,
+/// {t, u} when first, else {u, t}; pairs
+/// past `capacity` are counted but not written. The walk with first false
+/// (B through A's grid) leaves out the pairs the first walk reports, so each
+/// pair is appended once.
 __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* grid, CollObjData* X, CollObjData* Y, bool first,
                                                  int2* pairs, unsigned int capacity);
 
-/// Runs the narrow phase on pairs {a of A, b of B}; colliding ones are counted
+/// Runs the narrow phase on pairs of ranks {a of A, b of B}; colliding ones are counted
 /// and mark both tetrahedra with {partner, frame} unless already marked.
 __global__ void checkPairCollisions(GridData* grid, int numPairs, int2* pairs, CollObjData* A, CollObjData* B,
                                     OverlapTestFn test);
@@ -37,7 +44,9 @@ __global__ void checkPairSelfCollisions(GridData* grid, int numPairs, int2* pair
                                         OverlapTestFn test);
 
 /// The grid walk of kFindAllPairsGPUHierarchialGlobal with the narrow phase
-/// run at once; a pair whose two tetrahedra are both marked this frame is skipped.
+/// run at once; a pair whose two tetrahedra are both marked this frame is
+/// skipped. The walk of B (object id 1) through A's grid is taken to follow
+/// A's through B's, and leaves out the pairs that one tests.
 __global__ void kCheckCollisionNoPairs(GridData* grid, CollObjData* X, CollObjData* Y, OverlapTestFn test);
 
 }  // namespace vorx::cuda

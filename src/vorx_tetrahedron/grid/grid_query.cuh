@@ -7,8 +7,14 @@
 // extent. Of two overlapping tetrahedra t and u, say e(t) <= e(u): then u is
 // stored in Y's grid at a level t's walk visits, and at that level their
 // boxes share a cell (the cell map is non-decreasing). If e(t) > e(u), the
-// walk of u through X's grid finds t. The pair-list clean-up and the
-// frame marks make the two directions count once.
+// walk of u through X's grid finds t.
+//
+// Why each pair is reported once: within a walk, a pair is reported only in
+// the cell that holds the lowest corner of the two boxes' intersection (a
+// cell both boxes cover, so the walk visits it and the stored tetrahedron is
+// entered there); and the walk of B through A's grid leaves out the pairs
+// that the walk of A through B's grid reports, which it can tell from the
+// two extents alone.
 
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/grid/grid_cells.cuh"
@@ -17,12 +23,26 @@
 
 namespace vorx::cuda {
 
-/// Calls onCandidate(u) for every candidate u of `tet` in Y's
-/// grid. `self` is t's own index when X is Y (the walk of a cell stops at t,
-/// so that a pair of one level is reported by its later member only), else -1.
+/// How a walk relates to the others of the frame.
+struct WalkRole {
+  int self;           ///< t's own index when X is Y (a cell's walk stops at t), else -1
+  bool secondWalk;    ///< the walk of B through A's grid, after A's through B's
+  float ownHalfCell;  ///< X's half base cell (for secondWalk)
+};
+
+/// True when the walk of u through t's grid reports the pair (t, u): u's
+/// level in that grid is at most t's.
+__device__ __forceinline__ bool reportedByFirstWalk(const GridData& grid, const WalkRole& role, float extentT,
+                                                    const TetrahedronBox& u) {
+  return levelOf(extentOf(u), role.ownHalfCell, grid.numLevels) <=
+         levelOf(extentT, role.ownHalfCell, grid.numLevels);
+}
+
+/// Calls onCandidate(u) once for every candidate u of `tet` in Y's grid.
 template <typename OnCandidate>
 __device__ __forceinline__ void forEachCandidate(const GridData& grid, const CollObjCuda::CollObjData& Y,
-                                                 const LoadedTetrahedron& tet, int self, OnCandidate&& onCandidate) {
+                                                 const LoadedTetrahedron& tet, const WalkRole& role,
+                                                 OnCandidate&& onCandidate) {
   const float extent = extentOf(tet.box);
   if (!isFinite(extent)) return;
   const int objectY = Y.objectId;
@@ -38,9 +58,13 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
       const int head = findCellHead(grid, ProbeSequence(grid, cell, frame.origin, level), key);
       if (head < 0) return;
       forEachEntryOfCell(grid, head, key, [&](int u) {
-        if (u == self) return false;
-        const StoredBox other = boxes[u];
-        if (boxesApart(tet.box, TetrahedronBox{other.lo, other.hi})) return true;
+        if (u == role.self) return false;
+        const StoredBox stored = boxes[u];
+        const TetrahedronBox other{stored.lo, stored.hi};
+        if (boxesApart(tet.box, other)) return true;
+        const int3 lowestShared = getBucketInt(max3(tet.box.lo, other.lo), frame.edge);
+        if (lowestShared.x != cell.x || lowestShared.y != cell.y || lowestShared.z != cell.z) return true;
+        if (role.secondWalk && reportedByFirstWalk(grid, role, extent, other)) return true;
         onCandidate(u);
         return true;
       });

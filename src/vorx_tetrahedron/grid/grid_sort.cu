@@ -1,4 +1,4 @@
-#include "vorx_tetrahedron/grid/pair_cleanup.hpp"
+#include "vorx_tetrahedron/grid/grid_sort.hpp"
 
 #include <thrust/execution_policy.h>
 #include <thrust/for_each.h>
@@ -37,6 +37,11 @@ int sortAndUniquePairs(int2* pairs, int count) {
 void orderPairsSmallLarge(int2* pairs, int count) {
   if (count <= 0) return;
   thrust::for_each(thrust::device, pairs, pairs + count, switch_to_small_large_entry());
+}
+
+void sortByCode(unsigned int* codes, int* order, int count) {
+  if (count <= 0) return;
+  thrust::sort_by_key(thrust::device, codes, codes + count, order);
 }
 
 }  // namespace vorx

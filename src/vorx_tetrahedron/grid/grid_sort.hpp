@@ -1,5 +1,6 @@
 #pragma once
-// Sorting and de-duplicating a device list of candidate pairs.
+// The grid's sorts, on the device with Thrust: candidate pairs (sorted and made
+// unique) and tetrahedra (into spatial order).
 
 #include "vorx_device/runtime.hpp"
 
@@ -12,5 +13,8 @@ int sortAndUniquePairs(int2* pairs, int count);
 /// Puts the smaller index of every pair first, so that both orders of a self
 /// pair become one.
 void orderPairsSmallLarge(int2* pairs, int count);
+
+/// Sorts order[0, count) by codes[0, count) (both are permuted).
+void sortByCode(unsigned int* codes, int* order, int count);
 
 }  // namespace vorx
