@@ -217,7 +217,7 @@ TEST(GridLifecycle, TwentyFacadesShareOneTableAndFreeEverything) {
     // The pair list follows the pairs found, not the product of the sizes.
     const std::size_t tetrahedra = a.tets.size() + b.tets.size();
     const std::size_t pairs = static_cast<std::size_t>(facade.numPotentialPairs);
-    EXPECT_LE(facade.grid->pairCapacity(), std::max(2 * tetrahedra, pairs + pairs / 4 + 1024));
+    EXPECT_LE(facade.grid->pairCapacity(), std::max(4 * tetrahedra, pairs + pairs / 4 + 1024));
     own += facade.grid->ownBytes();
   }
   const std::size_t held = deviceMemoryInUse() - before;

@@ -258,7 +258,7 @@ void GridCuda::growPairs(std::size_t count) {
 template <typename Search>
 int GridCuda::collectPairs(Search&& search) {
   if (m_pairs.size() == 0) {
-    growPairs(2 * (static_cast<std::size_t>(m_objA->m_data.numIndices) + m_objB->m_data.numIndices));
+    growPairs(4 * (static_cast<std::size_t>(m_objA->m_data.numIndices) + m_objB->m_data.numIndices));
   }
   resetColTetCount();
   search();
@@ -365,16 +365,20 @@ void GridCuda::getSelfColCount(bool first) {
   (first ? m_numSelfColA : m_numSelfColB) = static_cast<int>(cuda::readCollisionCountVORX());
 }
 
+// The walk of one object through the other's grid, or through its own.
+void GridCuda::launchNoPairs(CollObjCuda* X, CollObjCuda* Y, OverlapTestFn test, unsigned int threads) {
+  cuda::launchCheckCollisionNoPairs(blocksOver(X->m_data.numIndices, threads), dim3(threads), d_data, X->d_data,
+                                    Y->d_data, test);
+}
+
 void GridCuda::checkCollisionNoPairs(unsigned int threads, int type) {
   requireBlockSize(threads);
   m_timeNarrowPhase = 0.0f;
   m_timeNarrowPhase = timeOnDevice([&] {
     const OverlapTestFn test = overlapTestFunction(type);
-    cuda::launchCheckCollisionNoPairs(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data,
-                                      m_objA->d_data, m_objB->d_data, test);
+    launchNoPairs(m_objA, m_objB, test, threads);
     VORX_CHECK_CUDA(cudaDeviceSynchronize());
-    cuda::launchCheckCollisionNoPairs(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data,
-                                      m_objB->d_data, m_objA->d_data, test);
+    launchNoPairs(m_objB, m_objA, test, threads);
     cudaDeviceSynchronize();
   });
 }
@@ -382,11 +386,9 @@ void GridCuda::checkCollisionNoPairs(unsigned int threads, int type) {
 void GridCuda::checkSelfCollisionsNoPairs(unsigned int threads, int type) {
   requireBlockSize(threads);
   const OverlapTestFn test = overlapTestFunction(type);
-  cuda::launchCheckCollisionNoPairs(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data,
-                                    m_objA->d_data, m_objA->d_data, test);
+  launchNoPairs(m_objA, m_objA, test, threads);
   VORX_CHECK_CUDA(cudaDeviceSynchronize());
-  cuda::launchCheckCollisionNoPairs(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data,
-                                    m_objB->d_data, m_objB->d_data, test);
+  launchNoPairs(m_objB, m_objB, test, threads);
 }
 
 void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "vorx_tetrahedron/common/device_buffer.hpp"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/bucket_table.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
@@ -112,6 +113,7 @@ class GridCuda {
   template <typename Search>
   int collectPairs(Search&& search);
   void growPairs(std::size_t count);
+  void launchNoPairs(CollObjCuda* X, CollObjCuda* Y, OverlapTestFn test, unsigned int threads);
 
   std::shared_ptr<BucketTable> m_table;
   DeviceBuffer<GridData> m_record;

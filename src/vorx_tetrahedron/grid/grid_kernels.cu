@@ -21,6 +21,20 @@ __device__ __forceinline__ bool bothMarked(const int2* resultsX, int t, const in
   return resultsX[t].y == frame && resultsY[u].y == frame;
 }
 
+/// Runs the test on tetrahedron a of A and b of B (a first); on contact
+/// counts the pair and marks both results.
+__device__ __forceinline__ void testAndMark(OverlapTestFn test, const CollObjData& A, int a, int2* resultsA,
+                                            const CollObjData& B, int b, int2* resultsB, int frame) {
+  float3 va[4];
+  float3 vb[4];
+  gatherTetrahedron(A.d_positions, A.d_indices[a], va);
+  gatherTetrahedron(B.d_positions, B.d_indices[b], vb);
+  if (!callOverlapTest(test, va, vb)) return;
+  atomicAdd(&collisionCountVORX, 1u);
+  markOnce(resultsA, a, b, frame);
+  markOnce(resultsB, b, a, frame);
+}
+
 /// 10 bits of a coordinate's place in [lo, lo + 1023 / scale].
 __device__ __forceinline__ int mortonAxis(float v, float lo, float scale) {
   const int q = truncateToInt((v - lo) * scale);
@@ -117,17 +131,9 @@ __global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, 
   const GridData& grid = *pGrid;
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
-  const int frame = grid.frame;
   const int a = grid.d_order[A.objectId][pairs[i].x];
   const int b = grid.d_order[B.objectId][pairs[i].y];
-  float3 va[4];
-  float3 vb[4];
-  gatherTetrahedron(A.d_positions, A.d_indices[a], va);
-  gatherTetrahedron(B.d_positions, B.d_indices[b], vb);
-  if (!callOverlapTest(test, va, vb)) return;
-  atomicAdd(&collisionCountVORX, 1u);
-  markOnce(A.d_indicesCollision, a, b, frame);
-  markOnce(B.d_indicesCollision, b, a, frame);
+  testAndMark(test, A, a, A.d_indicesCollision, B, b, B.d_indicesCollision, grid.frame);
 }
 
 __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pObject,
@@ -136,22 +142,13 @@ __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pai
   if (i >= numPairs) return;
   const GridData& grid = *pGrid;
   const CollObjData& object = *pObject;
-  const int frame = grid.frame;
   const int* order = grid.d_order[object.objectId];
   // The lower index goes first, as in the brute force: a test need not be
   // symmetric on pairs that only touch.
   const int x = order[pairs[i].x];
   const int y = order[pairs[i].y];
-  const int a = x < y ? x : y;
-  const int b = x < y ? y : x;
-  float3 va[4];
-  float3 vb[4];
-  gatherTetrahedron(object.d_positions, object.d_indices[a], va);
-  gatherTetrahedron(object.d_positions, object.d_indices[b], vb);
-  if (!callOverlapTest(test, va, vb)) return;
-  atomicAdd(&collisionCountVORX, 1u);
-  markOnce(object.d_indicesSelfCollision, a, b, frame);
-  markOnce(object.d_indicesSelfCollision, b, a, frame);
+  int2* results = object.d_indicesSelfCollision;
+  testAndMark(test, object, x < y ? x : y, results, object, x < y ? y : x, results, grid.frame);
 }
 
 __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObjData* pY, OverlapTestFn test) {
