@@ -161,6 +161,77 @@ TEST(GridCases, AnOverfullTableReportsLostInsertions) {
   EXPECT_NE(report.find("insertions found no free bucket"), std::string::npos) << report;
 }
 
+/// Replaces the facade's grid by one on a table of `buckets` buckets.
+void useTinyTable(GridPair& grid, int hash, int buckets) {
+  auto tiny = std::make_unique<GridCuda>(grid.facade.objA, grid.facade.objB);
+  ::testing::internal::CaptureStdout();
+  tiny->computeDataGlobal();
+  tiny->initWithTable(hash, buckets, buckets);
+  ::testing::internal::GetCapturedStdout();
+  delete grid.facade.grid;
+  grid.facade.grid = tiny.release();
+}
+
+// Two crowded groups of cells (48 buckets of entries) in a table of 61
+// buckets: their probe sequences cross
+// and their chains of several buckets interleave. With keys that tell the
+// cells apart (object, level and offset), neither chain takes the other's
+// links, and every entry of both is found, at every hash.
+TEST(GridCases, CrowdedCellsShareASmallTableWithoutLosingEntries) {
+  std::vector<float> shifts = repeated(200, 0.0f);
+  const std::vector<float> far = repeated(200, 5.0f);
+  shifts.insert(shifts.end(), far.begin(), far.end());
+  const TetMesh a = rowOfTets(unitTet(), shifts);
+  const TetMesh b = rowOfTets(unitTet(), {0.3f, 5.3f});
+  for (const int hash : {0, 1, 2, 3}) {
+    GridPair grid(a, b, hash);
+    grid.run(kPairList, kOverlapTestSAT, true);
+    useTinyTable(grid, hash, 61);
+    grid.run(kPairList, kOverlapTestSAT, true);
+    EXPECT_EQ(grid.facade.numLostGridInsertions, 0u) << hash;
+    EXPECT_EQ(colliding(grid.facade.indicesCollisionA).size(), 400u) << hash;
+    EXPECT_EQ(grid.facade.numCollisionPairs, 400) << hash;
+    EXPECT_EQ(grid.facade.numSelfColPairsA, 2 * (200 * 199 / 2)) << hash;
+  }
+}
+
+// A walk reads only the object it queries: A's own contacts are no
+// collisions with B, even where B sits inside A's box, in both modes, and A
+// larger than B indexes nothing of B out of range.
+TEST(GridCases, AWalkReadsOnlyTheQueriedObject) {
+  const TetMesh a = rowOfTets(unitTet(), {0, 0.3f, 0.6f, 0.9f, 1.2f, 1.5f, 1.8f, 2.1f, 2.4f, 2.7f, 3.0f});
+  // Inside A's box, above A's tetrahedra, touching none.
+  const TetMesh b = rowOfTets(unitTet().scaledBy(0.1f).shiftedBy(Eigen::Vector3f(0, 0.9f, 0)), {1.35f});
+  ASSERT_EQ(bruteForce(a, b, kOverlapTestSAT, false).pairs, 0);
+  for (const int mode : {kPairList, kNoPairs}) {
+    GridPair grid(a, b);
+    grid.run(mode, kOverlapTestSAT, false);
+    EXPECT_EQ(grid.facade.indicesCollisionA, std::vector<int>(a.tets.size(), -1)) << mode;
+    EXPECT_EQ(grid.facade.indicesCollisionB, std::vector<int>(1, -1)) << mode;
+  }
+}
+
+// Called past the facade (which refuses such frames), the kernels leave a
+// tetrahedron with a non-finite coordinate out and count it, and end.
+TEST(GridCases, KernelsSkipTetrahedraWithoutAFiniteExtent) {
+  const TetMesh a = rowOfTets(unitTet(), {0, 3});
+  GridPair grid(a, rowOfTets(unitTet(), {0.2f, 3.2f}));
+  grid.run(kPairList, kOverlapTestSAT, false);
+  std::vector<float> padded;
+  for (std::size_t k = 0; k < grid.positionsA.size(); k += 3) {
+    padded.insert(padded.end(), {grid.positionsA[k], grid.positionsA[k + 1], grid.positionsA[k + 2], 1.0f});
+  }
+  padded[4 * 5] = INFINITY;  // a vertex of A's second tetrahedron
+  grid.facade.objA->memcpyPositions(padded.data());
+  GridCuda& g = *grid.facade.grid;
+  g.setFrame(g.nextFrameStamp());
+  g.checkCollision(kOverlapTestSAT, false, 64, kNoPairs);
+  EXPECT_EQ(g.m_numSkippedTetrahedra, 1u);
+  std::vector<int> results;
+  grid.facade.objA->getIndicesCollision(results, g.m_data.frame);
+  EXPECT_EQ(results[0], 0);
+}
+
 TEST(GridLifecycle, HashChangesReachTheGridWithoutARebuild) {
   const auto [a, b] = deformingBoxes(1);
   GridPair grid(a, b);

@@ -146,6 +146,8 @@ void GridCuda::allocateRecords(int mode) {
     const std::size_t count = objects[id]->m_data.numIndices;
     VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_boxes[id]), count * sizeof(StoredBox)));
     m_boxes[id].adopt(m_data.d_boxes[id], count);
+    VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_packed[id]), count * sizeof(PackedTetrahedron)));
+    m_packed[id].adopt(m_data.d_packed[id], count);
     int* order = nullptr;
     VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&order), count * sizeof(int)));
     m_order[id].adopt(order, count);
@@ -215,7 +217,7 @@ bool GridCuda::objBBoxOverlap() { return wrapper_cuda::objBBoxOverlap(); }
 
 std::uint64_t GridCuda::ownBytes() const {
   return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_boxes[0].bytes() + m_boxes[1].bytes() +
-         m_order[0].bytes() + m_order[1].bytes() + m_pairs.bytes();
+         m_order[0].bytes() + m_order[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_pairs.bytes();
 }
 
 // The levels follow the frame's largest tetrahedra: one that has grown past

@@ -121,6 +121,7 @@ class GridCuda {
   DeviceBuffer<GridStatus> m_status;
   DeviceBuffer<StoredBox> m_boxes[2];
   DeviceBuffer<int> m_order[2];
+  DeviceBuffer<PackedTetrahedron> m_packed[2];
   DeviceBuffer<int2> m_pairs;
   int m_buildLevels = 1;
 };

@@ -27,6 +27,13 @@ struct alignas(32) StoredBox {
   float3 hi;
 };
 
+/// A tetrahedron's four vertices as the grid keeps them for the frame, in
+/// one cache line: the narrow phase reads a candidate with one load instead
+/// of an index load and four scattered vertex loads.
+struct alignas(64) PackedTetrahedron {
+  float4 v[4];
+};
+
 struct GridData {
   int2* d_grid;         ///< gridSize x bucketSize entries (see bucket.cuh for a bucket's layout)
   std::int32_t gridSize;    ///< buckets
@@ -46,6 +53,7 @@ struct GridData {
   /// neighbouring tetrahedra and a cell's entries have neighbouring boxes.
   const int* d_order[2];
   StoredBox* d_boxes[2];  ///< per object id and rank, the tetrahedron's box this frame
+  PackedTetrahedron* d_packed[2];  ///< per object id and rank, the tetrahedron's vertices this frame
 };
 
 static_assert(std::is_trivially_copyable_v<GridData>, "GridData is copied byte for byte to the device");
@@ -61,7 +69,9 @@ static_assert(offsetof(GridData, halfCell) == 40);
 static_assert(offsetof(GridData, d_status) == 48);
 static_assert(offsetof(GridData, d_order) == 56);
 static_assert(offsetof(GridData, d_boxes) == 72);
-static_assert(sizeof(GridData) == 88);
+static_assert(offsetof(GridData, d_packed) == 88);
+static_assert(sizeof(GridData) == 104);
+static_assert(sizeof(PackedTetrahedron) == 64);
 static_assert(sizeof(StoredBox) == 32);
 
 }  // namespace vorx

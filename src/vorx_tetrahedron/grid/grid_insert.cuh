@@ -35,7 +35,7 @@ struct ChainTail {
 };
 
 /// The step taken while `bucket`'s lock is held.
-__device__ __forceinline__ InsertResult insertLocked(const GridData& grid, const Bucket& bucket, int bucketIndex,
+__device__ __forceinline__ InsertResult atomicInsertV4(const GridData& grid, const Bucket& bucket, int bucketIndex,
                                                      const CellKey& key, int2 entry, const ChainTail& tail) {
   if (bucket.stamp() == grid.frame) {
     if (!(bucket.key() == key)) return {InsertOutcome::kOtherCell, -1};
@@ -56,20 +56,20 @@ __device__ __forceinline__ InsertResult insertLocked(const GridData& grid, const
   return {InsertOutcome::kStored, -1};
 }
 
-/// Enters `entry` into the cell; false when the probe limit ran out first
-/// (the caller counts it).
-__device__ __forceinline__ bool insertIntoCell(const GridData& grid, ProbeSequence probes, const CellKey& key,
-                                               int2 entry) {
+/// Enters `entry` into the cell; returns the bucket that took it, or -1
+/// when the probe limit ran out first (the caller counts it).
+__device__ __forceinline__ int atomicInsertIntoGridV2(const GridData& grid, ProbeSequence probes, const CellKey& key,
+                                                      int2 entry) {
   ChainTail tail;
   do {
     const int b = probes.bucket();
     const Bucket bucket(grid, b);
     const InsertResult result =
-        withSpinLock(bucket.lock(), [&] { return insertLocked(grid, bucket, b, key, entry, tail); });
-    if (result.outcome == InsertOutcome::kStored) return true;
+        withSpinLock(bucket.lock(), [&] { return atomicInsertV4(grid, bucket, b, key, entry, tail); });
+    if (result.outcome == InsertOutcome::kStored) return b;
     if (result.outcome == InsertOutcome::kFull && result.chainIndex > tail.chainIndex) tail = ChainTail{b, result.chainIndex};
   } while (probes.advance());
-  return false;
+  return -1;
 }
 
 }  // namespace vorx::cuda

@@ -21,18 +21,31 @@ __device__ __forceinline__ bool bothMarked(const int2* resultsX, int t, const in
   return resultsX[t].y == frame && resultsY[u].y == frame;
 }
 
-/// Runs the test on tetrahedron a of A and b of B (a first); on contact
-/// counts the pair and marks both results.
-__device__ __forceinline__ void testAndMark(OverlapTestFn test, const CollObjData& A, int a, int2* resultsA,
-                                            const CollObjData& B, int b, int2* resultsB, int frame) {
+__device__ __forceinline__ void unpack(const PackedTetrahedron& packed, float3* v) {
+  for (int k = 0; k < 4; ++k) v[k] = xyz(packed.v[k]);
+}
+
+/// The tetrahedron of rank `rank` as the population stored it this frame.
+__device__ __forceinline__ LoadedTetrahedron storedTetrahedron(const GridData& grid, int objectId, unsigned int rank) {
+  LoadedTetrahedron tet;
+  unpack(grid.d_packed[objectId][rank], tet.v);
+  const StoredBox box = grid.d_boxes[objectId][rank];
+  tet.box = TetrahedronBox{box.lo, box.hi};
+  return tet;
+}
+
+/// Runs the test on the tetrahedra of ranks ra of A and rb of B (A's first);
+/// on contact counts the pair and marks tetrahedra a and b in their results.
+__device__ __forceinline__ void testAndMark(const GridData& grid, OverlapTestFn test, int objectA, int ra, int a,
+                                            int2* resultsA, int objectB, int rb, int b, int2* resultsB) {
   float3 va[4];
   float3 vb[4];
-  gatherTetrahedron(A.d_positions, A.d_indices[a], va);
-  gatherTetrahedron(B.d_positions, B.d_indices[b], vb);
+  unpack(grid.d_packed[objectA][ra], va);
+  unpack(grid.d_packed[objectB][rb], vb);
   if (!callOverlapTest(test, va, vb)) return;
   atomicAdd(&collisionCountVORX, 1u);
-  markOnce(resultsA, a, b, frame);
-  markOnce(resultsB, b, a, frame);
+  markOnce(resultsA, a, b, grid.frame);
+  markOnce(resultsB, b, a, grid.frame);
 }
 
 /// 10 bits of a coordinate's place in [lo, lo + 1023 / scale].
@@ -82,6 +95,8 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
   const int objectId = object.objectId;
   const LoadedTetrahedron tet = loadTetrahedron(object, static_cast<unsigned int>(grid.d_order[objectId][rank]));
   grid.d_boxes[objectId][rank] = StoredBox{tet.box.lo, tet.box.hi};
+  PackedTetrahedron& packed = grid.d_packed[objectId][rank];
+  for (int k = 0; k < 4; ++k) packed.v[k] = make_float4(tet.v[k].x, tet.v[k].y, tet.v[k].z, 0.0f);
   if (!selfCollision && boxesApart(tet.box, TetrahedronBox{boxMin, boxMax})) return;
   const float extent = extentOf(tet.box);
   if (!isFinite(extent)) {
@@ -99,7 +114,7 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
   const int2 entry = make_int2(static_cast<int>(rank), objectId);
   forEachCell(cells, [&](int3 cell) {
     const CellKey key = makeCellKey(cellOffset(cell, frame.origin), level, objectId);
-    if (!insertIntoCell(grid, ProbeSequence(grid, cell, frame.origin, level), key, entry)) {
+    if (atomicInsertIntoGridV2(grid, ProbeSequence(grid, cell, frame.origin, level), key, entry) < 0) {
       atomicAdd(&grid.d_status->lostInsertions, 1u);
     }
   });
@@ -112,7 +127,7 @@ __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* 
   const CollObjData& Y = *pY;
   const unsigned int rank = threadIndex();
   if (rank >= X.numIndices) return;
-  const LoadedTetrahedron tet = loadTetrahedron(X, static_cast<unsigned int>(grid.d_order[X.objectId][rank]));
+  const LoadedTetrahedron tet = storedTetrahedron(grid, X.objectId, rank);
   const bool self = pX == pY;
   // Nothing of Y lies outside Y's box.
   if (!self && boxesApart(tet.box, TetrahedronBox{Y.d_gridMinBox[0], Y.d_gridMaxBox[0]})) return;
@@ -131,9 +146,9 @@ __global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, 
   const GridData& grid = *pGrid;
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
-  const int a = grid.d_order[A.objectId][pairs[i].x];
-  const int b = grid.d_order[B.objectId][pairs[i].y];
-  testAndMark(test, A, a, A.d_indicesCollision, B, b, B.d_indicesCollision, grid.frame);
+  const int2 pair = pairs[i];
+  testAndMark(grid, test, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision, B.objectId,
+              pair.y, grid.d_order[B.objectId][pair.y], B.d_indicesCollision);
 }
 
 __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pObject,
@@ -142,13 +157,14 @@ __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pai
   if (i >= numPairs) return;
   const GridData& grid = *pGrid;
   const CollObjData& object = *pObject;
-  const int* order = grid.d_order[object.objectId];
+  const int id = object.objectId;
+  const int* order = grid.d_order[id];
   // The lower index goes first, as in the brute force: a test need not be
   // symmetric on pairs that only touch.
-  const int x = order[pairs[i].x];
-  const int y = order[pairs[i].y];
+  int2 pair = pairs[i];
+  if (order[pair.x] > order[pair.y]) pair = make_int2(pair.y, pair.x);
   int2* results = object.d_indicesSelfCollision;
-  testAndMark(test, object, x < y ? x : y, results, object, x < y ? y : x, results, grid.frame);
+  testAndMark(grid, test, id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results);
 }
 
 __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObjData* pY, OverlapTestFn test) {
@@ -158,7 +174,7 @@ __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObj
   const unsigned int rank = threadIndex();
   if (rank >= X.numIndices) return;
   const int own = grid.d_order[X.objectId][rank];
-  const LoadedTetrahedron tet = loadTetrahedron(X, static_cast<unsigned int>(own));
+  const LoadedTetrahedron tet = storedTetrahedron(grid, X.objectId, rank);
   const bool self = pX == pY;
   if (!self && boxesApart(tet.box, TetrahedronBox{Y.d_gridMinBox[0], Y.d_gridMaxBox[0]})) return;
   // A is walked through B's grid first (the driver's order), then B through A's.
@@ -168,7 +184,7 @@ __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObj
     const int u = orderY[candidate];
     if (bothMarked(X.d_indicesCollision, own, Y.d_indicesCollision, u, grid.frame)) return;
     float3 other[4];
-    gatherTetrahedron(Y.d_positions, Y.d_indices[u], other);
+    unpack(grid.d_packed[Y.objectId][candidate], other);
     // Within one object the lower index goes first, as in the brute force.
     const bool ownFirst = !self || own < u;
     if (!(ownFirst ? callOverlapTest(test, tet.v, other) : callOverlapTest(test, other, tet.v))) return;

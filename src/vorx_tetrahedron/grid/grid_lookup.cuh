@@ -25,7 +25,7 @@ __device__ __forceinline__ int findCellHead(const GridData& grid, ProbeSequence 
 /// until visit returns false. Each bucket gives its own filled slots, and a
 /// chain link is followed only to a bucket of the same cell and frame.
 template <typename Visit>
-__device__ __forceinline__ void forEachEntryOfCell(const GridData& grid, int head, const CellKey& key, Visit&& visit) {
+__device__ __forceinline__ void iterateThroughBucket(const GridData& grid, int head, const CellKey& key, Visit&& visit) {
   int b = head;
   for (int hops = 0; b != -1 && hops < grid.gridSize; ++hops) {
     const Bucket bucket(grid, b);

@@ -57,7 +57,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
       const CellKey key = makeCellKey(cellOffset(cell, frame.origin), level, objectY);
       const int head = findCellHead(grid, ProbeSequence(grid, cell, frame.origin, level), key);
       if (head < 0) return;
-      forEachEntryOfCell(grid, head, key, [&](int u) {
+      iterateThroughBucket(grid, head, key, [&](int u) {
         if (u == role.self) return false;
         const StoredBox stored = boxes[u];
         const TetrahedronBox other{stored.lo, stored.hi};
