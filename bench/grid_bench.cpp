@@ -1,6 +1,6 @@
 // The hierarchical grid on two overlapping, deforming armadillos from the
-// generated assets (scripts/make_assets.sh), at about 11k, 80k, 315k and
-// 959k tetrahedra per mesh: the per-frame time of both grid modes with the
+// generated assets (scripts/make_assets.sh), at about 11k, 20k, 38k, 80k,
+// 315k and 959k tetrahedra per mesh: the per-frame time of both grid modes with the
 // grid already built, split into the phases the driver times, the cost of
 // the first frame (which builds the grid), and the brute-force loop on the
 // sizes where it finishes.
@@ -25,7 +25,7 @@ using vorx::testing::TetMesh;
 constexpr unsigned kBlockSize = 128;
 constexpr int kFrames = 8;
 
-const char* const kMeshes[] = {"Armadillo_tgen_1", "Armadillo_ftet_1", "Armadillo_tgen_2", "Armadillo_ftet_2",
+const char* const kMeshes[] = {"Armadillo_tgen_1", "Armadillo_20k", "Armadillo_tgen_2", "Armadillo_ftet_2",
                                "Armadillo_ftet_3", "Armadillo_ftet_4"};
 
 /// A mesh placed, turned about y and bent along y by an amount that
@@ -72,6 +72,37 @@ double milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+struct NullCallback : vorx::Callback {
+  using vorx::Callback::Callback;
+  void invoke() override {}
+};
+
+/// Colliding pairs of frame 0 by the brute-force loop, on the sizes where it
+/// finishes in seconds (-1 elsewhere): the grid must find the same.
+int bruteForcePairs(int meshIndex) {
+  static std::map<int, int> cache;
+  auto found = cache.find(meshIndex);
+  if (found != cache.end()) return found->second;
+  const Animation* scene = animation(meshIndex);
+  int pairs = -1;
+  if (scene->mesh.tets.size() < 40000) {
+    const auto numPositions = static_cast<unsigned>(scene->mesh.vertices.size());
+    const auto numTets = static_cast<unsigned>(scene->mesh.tets.size());
+    std::vector<unsigned> ia = scene->indices;
+    std::vector<unsigned> ib = scene->indices;
+    vorx::CollisionDetectionCuda facade;
+    const int idA = facade.addObject(numPositions, ia.data(), numTets);
+    const int idB = facade.addObject(numPositions, ib.data(), numTets);
+    NullCallback callback(idA, idB);
+    facade.addCallback(&callback);
+    facade.updateObject(idA, const_cast<float*>(scene->a[0].data()));
+    facade.updateObject(idB, const_cast<float*>(scene->b[0].data()));
+    facade.checkCollision(0, false, kBlockSize);
+    pairs = facade.numCollisionPairs;
+  }
+  return cache.emplace(meshIndex, pairs).first->second;
+}
+
 void gridFrames(benchmark::State& state) {
   const Animation* scene = animation(static_cast<int>(state.range(0)));
   if (scene == nullptr) {
@@ -94,6 +125,11 @@ void gridFrames(benchmark::State& state) {
   facade.checkCollisionVORX(pa.data(), pb.data(), 0, false, kBlockSize, mode);
   const double firstFrame = milliseconds(std::chrono::steady_clock::now() - start);
   std::cout.clear();
+  const int expected = bruteForcePairs(static_cast<int>(state.range(0)));
+  if (mode == 2 && expected >= 0 && facade.numCollisionPairs != expected) {
+    state.SkipWithError("the grid's pairs differ from the brute force's");
+    return;
+  }
 
   double bbox = 0, populate = 0, findPairs = 0, cleanUp = 0, narrow = 0;
   int frame = 0;
@@ -123,11 +159,6 @@ void gridFrames(benchmark::State& state) {
   state.counters["narrow_ms"] = perFrame(narrow);
   state.counters["lost"] = facade.numLostGridInsertions;
 }
-
-struct NullCallback : vorx::Callback {
-  using vorx::Callback::Callback;
-  void invoke() override {}
-};
 
 void bruteForceLoop(benchmark::State& state) {
   const Animation* scene = animation(static_cast<int>(state.range(0)));

@@ -59,6 +59,8 @@ tetrahedra "$model/Armadillo_tgen_3" armadillo_10k pq
 tetrahedra "$model/Armadillo_tgen_4" armadillo_full pq
 tetrahedra "$model/Armadillo_tgen_5" armadillo_full pqa0.000003
 tetrahedra "$model/Armadillo_tgen_6" armadillo_full pqa0.0000008
+# About 20,000 tetrahedra, the size at which the grid benchmark meets the brute force.
+tetrahedra "$model/Armadillo_20k" armadillo_1k pqa0.0003
 # A tighter quality bound (radius-edge 1.2, dihedral angles of 15 degrees and more).
 tetrahedra "$model/Armadillo_ftet_1" armadillo_300 pq1.2/15
 tetrahedra "$model/Armadillo_ftet_2" armadillo_1k pq1.2/15
