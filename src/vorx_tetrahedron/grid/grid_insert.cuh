@@ -39,7 +39,9 @@ __device__ __forceinline__ InsertResult atomicInsertV4(const GridData& grid, con
                                                      const CellKey& key, int2 entry, const ChainTail& tail) {
   if (bucket.stamp() == grid.frame) {
     if (!(bucket.key() == key)) return {InsertOutcome::kOtherCell, -1};
-    const int n = atomicAdd(bucket.counter(), 1);
+    // The counter only changes under the lock, so a plain increment does.
+    const int n = bucket.count();
+    bucket.setCount(n + 1);
     if (n < bucket.numSlots()) {
       *bucket.slot(n) = entry;
       return {InsertOutcome::kStored, -1};

@@ -12,7 +12,11 @@
 // Every probe is brought into 0 .. gridSize - 1 by a remainder, so that no
 // probe leaves the table; a cell whose hash falls beyond it (Morton codes of
 // high levels) then shares buckets with others instead of being dropped, and
-// cell keys keep the cells apart. A sequence ends after kMaxProbes probes.
+// cell keys keep the cells apart. Hashed probes can repeat themselves (the
+// Morton probe walks a diagonal of 64 cells and comes back; a hash may hit a
+// bucket twice), so after kHashedProbes the sequence goes on bucket by
+// bucket from the last hashed one, where every probe is a new bucket. A
+// sequence ends after kMaxProbes probes.
 
 #include "vorx_device/runtime.hpp"
 #include "vorx_tetrahedron/grid/cell_hash.cuh"
@@ -24,6 +28,9 @@ namespace vorx::cuda {
 /// not overfull needs (one or two), and low enough that an overfull one
 /// cannot stall a kernel.
 inline constexpr int kMaxProbes = 256;
+
+/// Probes taken from the cell hash before the sequence turns linear.
+inline constexpr int kHashedProbes = 32;
 
 inline constexpr int kMortonLayerDimension = 64;
 
@@ -56,7 +63,7 @@ class ProbeSequence {
   __host__ __device__ __forceinline__ bool advance() {
     if (m_probe + 1 >= kMaxProbes) return false;
     ++m_probe;
-    m_bucket = bucketOf(m_probe);
+    m_bucket = m_probe < kHashedProbes ? bucketOf(m_probe) : (m_bucket + 1) % m_grid.gridSize;
     return true;
   }
 
