@@ -19,15 +19,7 @@ unsigned int maxPairLaunchBlocks = 2147483647u;
 
 namespace {
 
-constexpr unsigned int kMaxBlockSize = 1024;
-
 enum class LaunchShape { kLoop, kNoLoop };
-
-void requireBlockSize(unsigned int blockSize) {
-  if (blockSize == 0 || blockSize > kMaxBlockSize) {
-    throw std::invalid_argument("blockSize must be between 1 and 1024, not " + std::to_string(blockSize));
-  }
-}
 
 unsigned int pairBlocks(std::uint64_t pairCount, unsigned int blockSize) {
   const std::uint64_t blocks = blocksFor64(pairCount, blockSize);

@@ -3,12 +3,25 @@
 // ceil(items / threads per block) blocks.
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace vorx {
 
 /// Threads per block of the bounding-box and histogram kernels, and the
 /// most they can take: their shared arrays are sized by it.
 inline constexpr unsigned kBoundingBoxBlockSize = 512;
+
+/// Most threads per block of a detection launch (CUDA's limit).
+inline constexpr unsigned kMaxBlockSize = 1024;
+
+/// Throws std::invalid_argument for a detection block size CUDA would
+/// refuse, before anything is launched.
+inline void requireBlockSize(unsigned blockSize) {
+  if (blockSize == 0 || blockSize > kMaxBlockSize) {
+    throw std::invalid_argument("blockSize must be between 1 and 1024, not " + std::to_string(blockSize));
+  }
+}
 
 /// ceil(items / threadsPerBlock); computed in 64 bits so that no item count
 /// near 2^32 wraps around to a small grid.

@@ -8,6 +8,7 @@
 
 #include "vorx_tetrahedron/bounding/bounding_box.hpp"
 #include "vorx_tetrahedron/collision_detection_cuda.h"
+#include "vorx_tetrahedron/common/launch_shape.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/grid_cuda.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
@@ -37,13 +38,10 @@ void CollisionDetectionCuda::checkCollisionVORX(float* positionsA, float* positi
   if (objA == nullptr || objB == nullptr) throw std::invalid_argument("checkCollisionVORX: call init first");
   requireFinitePositions(positionsA, objA->m_data.numPositions, "A");
   requireFinitePositions(positionsB, objB->m_data.numPositions, "B");
-  if (mode != 2 && mode != 5) {
-    throw std::invalid_argument("Unknown mode! checkCollisionVORX takes mode 2 (pair list) or 5 (no pairs), not " +
-                                std::to_string(mode));
-  }
-  if (blockSize == 0 || blockSize > 1024) {
-    throw std::invalid_argument("blockSize must be between 1 and 1024, not " + std::to_string(blockSize));
-  }
+  // Everything the grid check would refuse is refused here, before the
+  // results are reset or anything is uploaded.
+  requireGridMode(mode);
+  requireBlockSize(blockSize);
   requireGpuOverlapTest(overlapTest);
 
   objA->resetIndicesCollision();

@@ -23,24 +23,6 @@ namespace vorx {
 
 namespace {
 
-constexpr int kModePairList = 2;
-constexpr int kModeNoPairs = 5;
-constexpr unsigned int kMaxBlockSize = 1024;
-
-// An unknown mode would leave the check without an object-against-object
-// step and every result at -1, which reads as "nothing collides": refuse it.
-void requireMode(int mode) {
-  if (mode != kModePairList && mode != kModeNoPairs) {
-    throw std::invalid_argument("Unknown mode! The grid check takes mode 2 (pair list) or 5 (no pairs), not " +
-                                std::to_string(mode));
-  }
-}
-
-void requireBlockSize(unsigned int blockSize) {
-  if (blockSize == 0 || blockSize > kMaxBlockSize) {
-    throw std::invalid_argument("blockSize must be between 1 and 1024, not " + std::to_string(blockSize));
-  }
-}
 
 dim3 blocksOver(unsigned int items, unsigned int threads) { return dim3(blocksFor(items, threads)); }
 
@@ -394,7 +376,7 @@ void GridCuda::checkSelfCollisionsNoPairs(unsigned int threads, int type) {
 }
 
 void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {
-  requireMode(mode);
+  requireGridMode(mode);
   requireBlockSize(blockSize);
   const bool overlap = objBBoxOverlap();
   if (overlap || selfCollision) requireGpuOverlapTest(overlapTest);
@@ -412,7 +394,7 @@ void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int 
   if (selfCollision) {
     m_timeSelfCollision = 0.0f;
     m_timeSelfCollision = timeOnDevice([&] {
-      if (mode == kModePairList) {
+      if (mode == kGridModePairList) {
         checkSelfCollisionsThrust(overlapTest, blockSize);
       } else {
         checkSelfCollisionsNoPairs(blockSize, overlapTest);
@@ -421,7 +403,7 @@ void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int 
     });
   }
   if (overlap) {
-    if (mode == kModePairList) {
+    if (mode == kGridModePairList) {
       resetColCountVOrx();
       findAllPairsHierarchicalGlobal(blockSize);
       cleanUpColPairsAndLaunchColDet(overlapTest, blockSize);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
@@ -18,6 +20,20 @@
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace vorx {
+
+/// The grid check's modes: a candidate-pair list, or the narrow phase during the walk.
+inline constexpr int kGridModePairList = 2;
+inline constexpr int kGridModeNoPairs = 5;
+
+/// Throws std::invalid_argument for any other mode. (An unknown mode would
+/// leave the check without an object-against-object step and every result
+/// at -1, which reads as "nothing collides".)
+inline void requireGridMode(int mode) {
+  if (mode != kGridModePairList && mode != kGridModeNoPairs) {
+    throw std::invalid_argument("Unknown mode! The grid check takes mode 2 (pair list) or 5 (no pairs), not " +
+                                std::to_string(mode));
+  }
+}
 
 class GridCuda {
  public:
