@@ -23,7 +23,6 @@ namespace vorx {
 
 namespace {
 
-
 dim3 blocksOver(unsigned int items, unsigned int threads) { return dim3(blocksFor(items, threads)); }
 
 float largestSide(const float3& lo, const float3& hi) {
@@ -77,9 +76,10 @@ float GridCuda::computeDataGlobal() {
     const float b = grid_sizing::snapToLattice(a, ownB);
     m_buildLevels = std::max(grid_sizing::levelCount(a, m_objA->maxAxis), grid_sizing::levelCount(b, m_objB->maxAxis));
     m_data.numLevels = m_buildLevels;
-    // The bases stay in the grid record for the grid's life; d_gridMinAxis
-    // gets them too, as the histogram pass reads them there, until the
-    // next box pass writes the raw extents again.
+    // The grid keeps the bases in its own record for its whole life, so
+    // cells keep their size while the per-frame box passes rewrite the
+    // objects' extents. The objects' records show them in the build frame
+    // too (d_gridMinAxis), for callers that read the base there.
     m_data.halfCell[0] = 0.5f * a;
     m_data.halfCell[1] = 0.5f * b;
     std::cout << "MinA: " << m_data.halfCell[0] << std::endl;
@@ -123,19 +123,22 @@ void GridCuda::allocateRecords(int mode) {
   cudaMemcpy(m_data.d_objects, records, sizeof(records), cudaMemcpyHostToDevice);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_status), sizeof(GridStatus)));
   m_status.adopt(m_data.d_status, 1);
-  CollObjCuda* objects[2] = {m_objA, m_objB};
-  for (int id = 0; id < 2; ++id) {
-    const std::size_t count = objects[id]->m_data.numIndices;
-    VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_boxes[id]), count * sizeof(StoredBox)));
-    m_boxes[id].adopt(m_data.d_boxes[id], count);
-    VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_packed[id]), count * sizeof(PackedTetrahedron)));
-    m_packed[id].adopt(m_data.d_packed[id], count);
-    int* order = nullptr;
-    VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&order), count * sizeof(int)));
-    m_order[id].adopt(order, count);
-    m_data.d_order[id] = order;
-    computeSpatialOrder(*objects[id], order);
-  }
+  allocateRankedBuffers(0, *m_objA);
+  allocateRankedBuffers(1, *m_objB);
+}
+
+// What the grid keeps per object and rank, and the ranks themselves.
+void GridCuda::allocateRankedBuffers(int id, CollObjCuda& object) {
+  const std::size_t count = object.m_data.numIndices;
+  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_boxes[id]), count * sizeof(StoredBox)));
+  m_boxes[id].adopt(m_data.d_boxes[id], count);
+  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_packed[id]), count * sizeof(PackedTetrahedron)));
+  m_packed[id].adopt(m_data.d_packed[id], count);
+  int* order = nullptr;
+  VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&order), count * sizeof(int)));
+  m_order[id].adopt(order, count);
+  m_data.d_order[id] = order;
+  computeSpatialOrder(object, order);
 }
 
 // Ranks follow the Morton order of the tetrahedra's centres in the build

@@ -119,6 +119,7 @@ class GridCuda {
 
  private:
   void allocateRecords(int mode);
+  void allocateRankedBuffers(int id, CollObjCuda& object);
   void computeSpatialOrder(CollObjCuda& object, int* order);
   void allocate();
   void setLevelsForFrame();
