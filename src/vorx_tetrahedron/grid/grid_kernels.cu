@@ -48,6 +48,31 @@ __device__ __forceinline__ void testAndMark(const GridData& grid, OverlapTestFn 
   markOnce(resultsB, b, a, grid.frame);
 }
 
+/// Candidate pairs of one thread on their way into the pair list.
+class PairBatch {
+ public:
+  __device__ __forceinline__ void add(int2 pair, int2* pairs, unsigned int capacity) {
+    m_pairs[m_count++] = pair;
+    if (m_count == kSize) flush(pairs, capacity);
+  }
+
+  /// Reserves places for the batch and writes the pairs that fit; the
+  /// counter counts them all, so that the driver sees an overflow.
+  __device__ __forceinline__ void flush(int2* pairs, unsigned int capacity) {
+    if (m_count == 0) return;
+    const unsigned int first = atomicAdd(&col_counter, static_cast<unsigned int>(m_count));
+    for (int k = 0; k < m_count; ++k) {
+      if (first + k < capacity) pairs[first + k] = m_pairs[k];
+    }
+    m_count = 0;
+  }
+
+ private:
+  static constexpr int kSize = 16;
+  int2 m_pairs[kSize];
+  int m_count = 0;
+};
+
 /// 10 bits of a coordinate's place in [lo, lo + 1023 / scale].
 __device__ __forceinline__ int mortonAxis(float v, float lo, float scale) {
   const int q = truncateToInt((v - lo) * scale);
@@ -133,10 +158,14 @@ __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* 
   if (!self && boxesApart(tet.box, TetrahedronBox{Y.d_gridMinBox[0], Y.d_gridMaxBox[0]})) return;
   const int own = static_cast<int>(rank);
   const WalkRole role{self ? own : -1, !self && !first, grid.halfCell[X.objectId]};
+  // Pairs gather in a small local batch and take their places in the list
+  // with one atomic add per batch: a counter that every thread bumps for
+  // every pair is the walk's most contended word.
+  PairBatch batch;
   forEachCandidate(grid, Y, tet, role, [&](int u) {
-    const unsigned int i = atomicAdd(&col_counter, 1u);
-    if (i < capacity) pairs[i] = first ? make_int2(own, u) : make_int2(u, own);
+    batch.add(first ? make_int2(own, u) : make_int2(u, own), pairs, capacity);
   });
+  batch.flush(pairs, capacity);
 }
 
 __global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB,
