@@ -77,6 +77,31 @@ struct NullCallback : vorx::Callback {
   void invoke() override {}
 };
 
+/// Both meshes of a scene on the facade's object list, for the brute force.
+struct BruteForcePair {
+  explicit BruteForcePair(const Animation& scene) : scene(scene), indicesA(scene.indices), indicesB(scene.indices) {
+    const auto numPositions = static_cast<unsigned>(scene.mesh.vertices.size());
+    const auto numTets = static_cast<unsigned>(scene.mesh.tets.size());
+    idA = facade.addObject(numPositions, indicesA.data(), numTets);
+    idB = facade.addObject(numPositions, indicesB.data(), numTets);
+    facade.addCallback(&callback);
+  }
+
+  /// The brute-force loop on one frame of the animation.
+  void check(int frame) {
+    facade.updateObject(idA, const_cast<float*>(scene.a[frame].data()));
+    facade.updateObject(idB, const_cast<float*>(scene.b[frame].data()));
+    facade.checkCollision(0, false, kBlockSize);
+  }
+
+  const Animation& scene;
+  std::vector<unsigned> indicesA, indicesB;
+  vorx::CollisionDetectionCuda facade;
+  int idA = -1;
+  int idB = -1;
+  NullCallback callback{0, 1};
+};
+
 /// Colliding pairs of frame 0 by the brute-force loop, on the sizes where it
 /// finishes in seconds (-1 elsewhere): the grid must find the same.
 int bruteForcePairs(int meshIndex) {
@@ -86,19 +111,9 @@ int bruteForcePairs(int meshIndex) {
   const Animation* scene = animation(meshIndex);
   int pairs = -1;
   if (scene->mesh.tets.size() < 40000) {
-    const auto numPositions = static_cast<unsigned>(scene->mesh.vertices.size());
-    const auto numTets = static_cast<unsigned>(scene->mesh.tets.size());
-    std::vector<unsigned> ia = scene->indices;
-    std::vector<unsigned> ib = scene->indices;
-    vorx::CollisionDetectionCuda facade;
-    const int idA = facade.addObject(numPositions, ia.data(), numTets);
-    const int idB = facade.addObject(numPositions, ib.data(), numTets);
-    NullCallback callback(idA, idB);
-    facade.addCallback(&callback);
-    facade.updateObject(idA, const_cast<float*>(scene->a[0].data()));
-    facade.updateObject(idB, const_cast<float*>(scene->b[0].data()));
-    facade.checkCollision(0, false, kBlockSize);
-    pairs = facade.numCollisionPairs;
+    BruteForcePair bruteForce(*scene);
+    bruteForce.check(0);
+    pairs = bruteForce.facade.numCollisionPairs;
   }
   return cache.emplace(meshIndex, pairs).first->second;
 }
@@ -166,24 +181,14 @@ void bruteForceLoop(benchmark::State& state) {
     state.SkipWithError("no assets: run scripts/make_assets.sh");
     return;
   }
-  const auto numPositions = static_cast<unsigned>(scene->mesh.vertices.size());
-  const auto numTets = static_cast<unsigned>(scene->mesh.tets.size());
-  std::vector<unsigned> ia = scene->indices;
-  std::vector<unsigned> ib = scene->indices;
-  vorx::CollisionDetectionCuda facade;
-  const int idA = facade.addObject(numPositions, ia.data(), numTets);
-  const int idB = facade.addObject(numPositions, ib.data(), numTets);
-  NullCallback callback(idA, idB);
-  facade.addCallback(&callback);
+  BruteForcePair bruteForce(*scene);
   int frame = 0;
   for (auto _ : state) {
     frame = (frame + 1) % kFrames;
-    facade.updateObject(idA, const_cast<float*>(scene->a[frame].data()));
-    facade.updateObject(idB, const_cast<float*>(scene->b[frame].data()));
-    facade.checkCollision(0, false, kBlockSize);
+    bruteForce.check(frame);
   }
-  state.counters["tets"] = numTets;
-  state.counters["colliding"] = facade.numCollisionPairs;
+  state.counters["tets"] = static_cast<double>(scene->mesh.tets.size());
+  state.counters["colliding"] = bruteForce.facade.numCollisionPairs;
 }
 
 }  // namespace
