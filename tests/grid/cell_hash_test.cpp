@@ -60,6 +60,8 @@ TEST(CellHash, HashesStayInRangeAndAreDeterministic) {
     EXPECT_GE(code, 5u * 262144u);
     EXPECT_LT(code, 6u * 262144u);
   }
+  // This offset makes the hash 0, which every divisor divides.
+  EXPECT_EQ(calculateDJB2FixedShort(make_int3(2007928570, 0, 0), 3756503, 0, make_int3(0, 0, 0), 0), 0u);
   for (const int n : {1, 2, 3, 4, 7}) {
     for (int x = 0; x < 50; ++x) EXPECT_LT(calculateDJB2FixedShort(make_int3(x, 0, 0), n, 0, origin, 0), 7u);
   }

@@ -82,6 +82,8 @@ __host__ __device__ __forceinline__ unsigned int calculateDJB2FixedShort(int3 ce
   h = djb2Step(h, level);
   h = djb2Step(h, t);
   h = djb2Step(h, 1);
+  // Every divisor divides 0: the search would run down to 1.
+  if (h == 0u) return 0u;
   const int signedHash = static_cast<int>(h);
   for (int m = n - 2; m >= 1; --m) {
     const int r = signedHash % m;
