@@ -9,7 +9,8 @@
 // the runtime calls of cpu/runtime.hpp, and
 //   vorx::device::launch<Kernel>(grid, block, args...)
 //   vorx::device::launchCooperative<Kernel>(grid, block, args...)
-//   vorx::device::forEachThreadOfBlock(body) with VORX_BLOCK_SHARED arrays.
+//   vorx::device::forEachThreadOfBlock(body) with VORX_BLOCK_SHARED arrays,
+//   vorx::device::storeRelease(address, value) to end a critical section.
 
 #if defined(VORX_DEVICE_CUDA)
 #if !defined(__CUDACC__)

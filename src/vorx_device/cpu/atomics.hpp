@@ -57,3 +57,12 @@ inline unsigned int atomicExch(unsigned int* address, unsigned int value) {
 }
 
 inline void __threadfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+
+namespace vorx::device {
+
+/// Stores `value` so that every earlier write of this thread is visible to
+/// whoever sees it: the release that ends a critical section. A release
+/// store is all the host needs (on x86 a plain store).
+inline void storeRelease(int* address, int value) { __atomic_store_n(address, value, __ATOMIC_RELEASE); }
+
+}  // namespace vorx::device

@@ -22,6 +22,13 @@ inline void launchCooperative(dim3 grid, dim3 block, const Args&... args) {
   launch<Kernel>(grid, block, args...);
 }
 
+/// Stores `value` so that every earlier write of this thread is visible to
+/// whoever sees it: the release that ends a critical section.
+__device__ __forceinline__ void storeRelease(int* address, int value) {
+  __threadfence();
+  atomicExch(address, value);
+}
+
 /// One phase of a cooperative kernel: this thread's part, then the barrier.
 /// Every thread of the block must reach it.
 template <typename Body>

@@ -1,6 +1,7 @@
 #pragma once
 // A lock word in device memory, 0 free and 1 held, taken with a
-// compare-and-swap and released with an exchange after a fence.
+// compare-and-swap and released with a release store (on the GPU a fence
+// and an exchange).
 //
 // The whole critical section runs inside the iteration of the retry loop in
 // which the swap succeeded. On SIMT hardware without independent thread
@@ -22,13 +23,11 @@ __device__ __forceinline__ auto withSpinLock(int* lock, Body&& body) -> decltype
     if (atomicCAS(lock, 0, 1) == 0) {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
-        __threadfence();
-        atomicExch(lock, 0);
+        device::storeRelease(lock, 0);
         return;
       } else {
         const auto result = body();
-        __threadfence();
-        atomicExch(lock, 0);
+        device::storeRelease(lock, 0);
         return result;
       }
     }
