@@ -79,6 +79,27 @@ TEST(GridCases, VerticesOnNegativeMultiplesOfTheCellEdge) {
   expectAgreement(rowOfTets(unitTet(), {-4, -3, -2, -1}), rowOfTets(unitTet(), {-3, -1}), kOverlapTestGJK);
 }
 
+// Empty meshes, and tetrahedra collapsed to a point or a plane (whose
+// extent, and the smallest extent the cells are sized from, is 0): the grid
+// ends and agrees with the brute force.
+TEST(GridCases, EmptyAndDegenerateMeshes) {
+  const TetMesh empty = rowOfTets(unitTet(), {});
+  const TetMesh some = rowOfTets(unitTet(), {0, 0.5f, 3});
+  expectAgreement(empty, empty, kOverlapTestSAT);
+  expectAgreement(empty, some, kOverlapTestSAT);
+  expectAgreement(some, empty, kOverlapTestGJK);
+  const Eigen::Vector3f p(0.2f, 0.2f, 0.2f);
+  const Tet point = makeTet(p, p, p, p);
+  const Tet flat = makeTet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3f, 0.3f, 0});
+  TetMesh degenerate = rowOfTets(point, {0, 0, 0.1f});
+  const TetMesh flats = rowOfTets(flat, {0, 0.2f});
+  for (const int test : {kOverlapTestSAT, kOverlapTestGJK}) {
+    expectAgreement(degenerate, some, test);
+    expectAgreement(flats, some, test);
+    expectAgreement(degenerate, degenerate, test);
+  }
+}
+
 TEST(GridCases, DisjointObjectsRunOnlyWhatIsAsked) {
   // A's tetrahedra 1 and 2 overlap each other; B is far away.
   const TetMesh a = rowOfTets(unitTet(), {0, 5, 5.3f});
