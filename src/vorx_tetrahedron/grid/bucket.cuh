@@ -3,14 +3,15 @@
 // entries. Kernels reach the trailer only through this view.
 //
 //   entry          x word              y word
-//   0 .. 127       tetrahedron index   object id          (data slots)
+//   0 .. 127       tetrahedron rank    object id          (data slots)
 //   size - 5       lock (0 free)       chain index (0 = head of the cell)
 //   size - 4       frame stamp         cell key: level * 2 + object id
 //   size - 3       next bucket or -1   cell key: z offset
 //   size - 2       cell key: x offset  cell key: y offset
 //   size - 1       entry counter       -
 //
-// The cell key is the cell's full identity: object, level and offset from
+// A data slot names its tetrahedron by rank, its place in the grid's
+// spatial order (GridData::d_order). The cell key is the cell's full identity: object, level and offset from
 // the object's origin cell. Two different cells never share a key, so they
 // never share a bucket chain. A bucket stamped with another frame is empty;
 // nothing else of it is read then.

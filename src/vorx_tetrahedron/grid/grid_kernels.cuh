@@ -20,9 +20,10 @@ __global__ void kInitializeBuckets(int2* table, int gridSize, int bucketSize);
 /// and order[t] = t, ready to be sorted by code.
 __global__ void kSpatialCodes(CollObjData* object, unsigned int* codes, int* order);
 
-/// Enters every tetrahedron of `object` into the cells its box covers at its
-/// level. Without selfCollision only tetrahedra whose box meets the overlap
-/// box [boxMin, boxMax] (touching counts) are entered.
+/// One thread per rank: keeps the tetrahedron's box and vertices for the
+/// frame, and enters it into the cells its box covers at its level. Without
+/// selfCollision only tetrahedra whose box meets the overlap box
+/// [boxMin, boxMax] (touching counts) are entered.
 __global__ void kPopulateGrid(GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax, bool selfCollision);
 
 /// Appends every candidate pair of X's tetrahedra in Y's grid, as spatial

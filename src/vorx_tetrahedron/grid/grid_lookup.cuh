@@ -21,7 +21,7 @@ __device__ __forceinline__ int findCellHead(const GridData& grid, ProbeSequence 
   return -1;
 }
 
-/// Calls visit(tetrahedron) for the cell's entries in slot order, head first,
+/// Calls visit(rank) for the cell's entries in slot order, head first,
 /// until visit returns false. Each bucket gives its own filled slots, and a
 /// chain link is followed only to a bucket of the same cell and frame.
 template <typename Visit>
