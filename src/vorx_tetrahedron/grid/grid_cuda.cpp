@@ -61,6 +61,11 @@ GridCuda::GridCuda(CollObjCuda* objA, CollObjCuda* objB) : m_objA(objA), m_objB(
   if (objA->m_data.objectId != 0 || objB->m_data.objectId != 1) {
     throw std::invalid_argument("GridCuda: object A must have id 0 and object B id 1");
   }
+  // Grid entries and pairs hold ranks as 32-bit signed integers.
+  if (objA->m_data.numIndices > static_cast<unsigned>(INT_MAX) ||
+      objB->m_data.numIndices > static_cast<unsigned>(INT_MAX)) {
+    throw std::length_error("GridCuda: a mesh of more than 2^31 - 1 tetrahedra");
+  }
 }
 
 GridCuda::~GridCuda() = default;
