@@ -163,6 +163,7 @@ void gridFrames(benchmark::State& state) {
   };
   state.counters["tets"] = numTets;
   state.counters["first_ms"] = firstFrame;
+  state.counters["global_data_ms"] = facade.timeComputeGlobalData;
   state.counters["bbox_ms"] = perFrame(bbox);
   state.counters["populate_ms"] = perFrame(populate);
   if (mode == 2) {
