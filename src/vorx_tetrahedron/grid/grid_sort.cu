@@ -2,8 +2,13 @@
 
 #include <thrust/execution_policy.h>
 #include <thrust/for_each.h>
+#include <thrust/functional.h>
+#include <thrust/iterator/counting_iterator.h>
+#include <thrust/remove.h>
 #include <thrust/sort.h>
-#include <thrust/unique.h>
+#include <thrust/transform.h>
+
+#include "vorx_tetrahedron/common/device_buffer.hpp"
 
 namespace vorx {
 
@@ -27,10 +32,23 @@ struct switch_to_small_large_entry {
   }
 };
 
+/// 1 where a sorted pair repeats the one before it.
+struct RepeatsPrevious {
+  const int2* pairs;
+  __host__ __device__ int operator()(int i) const { return i > 0 && compare_int2_equal()(pairs[i - 1], pairs[i]); }
+};
+
+// Repeats are flagged first and then removed, rather than left to
+// thrust::unique: the unique of the Thrust that Debian ships (the CPU
+// backend's) reads one element before its own buffer, which
+// AddressSanitizer reports.
 int sortAndUniquePairs(int2* pairs, int count) {
   if (count <= 0) return 0;
   thrust::sort(thrust::device, pairs, pairs + count, compare_int2_smaller());
-  int2* end = thrust::unique(thrust::device, pairs, pairs + count, compare_int2_equal());
+  const auto repeats = DeviceBuffer<int>::allocate(static_cast<std::size_t>(count));
+  thrust::transform(thrust::device, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(count),
+                    repeats.get(), RepeatsPrevious{pairs});
+  int2* end = thrust::remove_if(thrust::device, pairs, pairs + count, repeats.get(), thrust::identity<int>());
   return static_cast<int>(end - pairs);
 }
 
