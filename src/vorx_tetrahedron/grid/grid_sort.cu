@@ -2,7 +2,6 @@
 
 #include <thrust/execution_policy.h>
 #include <thrust/for_each.h>
-#include <thrust/functional.h>
 #include <thrust/iterator/counting_iterator.h>
 #include <thrust/remove.h>
 #include <thrust/sort.h>
@@ -38,6 +37,10 @@ struct RepeatsPrevious {
   __host__ __device__ int operator()(int i) const { return i > 0 && compare_int2_equal()(pairs[i - 1], pairs[i]); }
 };
 
+struct IsSet {
+  __host__ __device__ bool operator()(int flag) const { return flag != 0; }
+};
+
 // Repeats are flagged first and then removed, rather than left to
 // thrust::unique: the unique of the Thrust that Debian ships (the CPU
 // backend's) reads one element before its own buffer, which
@@ -48,7 +51,7 @@ int sortAndUniquePairs(int2* pairs, int count) {
   const auto repeats = DeviceBuffer<int>::allocate(static_cast<std::size_t>(count));
   thrust::transform(thrust::device, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(count),
                     repeats.get(), RepeatsPrevious{pairs});
-  int2* end = thrust::remove_if(thrust::device, pairs, pairs + count, repeats.get(), thrust::identity<int>());
+  int2* end = thrust::remove_if(thrust::device, pairs, pairs + count, repeats.get(), IsSet());
   return static_cast<int>(end - pairs);
 }
 
