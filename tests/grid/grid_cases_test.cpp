@@ -7,7 +7,10 @@
 #include "device_memory.hpp"
 #include "grid_fixture.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/common/counter_helpers.hpp"
+#include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/grid/grid_cuda.hpp"
+#include "vorx_tetrahedron/grid/grid_launchers.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace vorx::testing {
@@ -251,6 +254,44 @@ TEST(GridCases, KernelsSkipTetrahedraWithoutAFiniteExtent) {
   std::vector<int> results;
   grid.facade.objA->getIndicesCollision(results, g.m_data.frame);
   EXPECT_EQ(results[0], 0);
+}
+
+// The self search without neighbours finds every pair of one mesh whose
+// boxes overlap and which share no face, each once.
+TEST(GridCases, SelfSearchWithoutNeighboursFindsEveryOtherPairOnce) {
+  const TetMesh a = deformingBoxes(0).first;
+  GridPair grid(a, rowOfTets(unitTet(), {50}));
+  grid.run(kPairList, kOverlapTestSAT, true);  // enters every tetrahedron of A
+  GridCuda& g = *grid.facade.grid;
+  const auto pairs = DeviceBuffer<int2>::allocate(64 * a.tets.size());
+  resetColTetCount();
+  cuda::launchFindAllPairsSelfCollisions(dim3(static_cast<unsigned>((a.tets.size() + 127) / 128)), dim3(128), g.d_data,
+                                         grid.facade.objA->d_data, pairs.get(), static_cast<unsigned>(pairs.size()));
+  const unsigned count = cuda::readColCounter();
+  ASSERT_LE(count, pairs.size());
+  std::vector<int2> found(count);
+  cudaMemcpy(found.data(), pairs.get(), count * sizeof(int2), cudaMemcpyDeviceToHost);
+  std::vector<int> order(a.tets.size());
+  cudaMemcpy(order.data(), g.m_data.d_order[0], order.size() * sizeof(int), cudaMemcpyDeviceToHost);
+  std::set<std::pair<int, int>> reported;
+  for (const int2& p : found) {
+    const int x = order[static_cast<std::size_t>(p.x)];
+    const int y = order[static_cast<std::size_t>(p.y)];
+    EXPECT_TRUE(reported.insert({std::min(x, y), std::max(x, y)}).second) << "reported twice: " << x << ", " << y;
+  }
+  const auto shareAFace = [&](int i, int j) {
+    int shared = 0;
+    for (int k = 0; k < 4; ++k) {
+      for (int m = 0; m < 4; ++m) shared += a.tets[static_cast<std::size_t>(i)][k] == a.tets[static_cast<std::size_t>(j)][m];
+    }
+    return shared >= 3;
+  };
+  std::set<std::pair<int, int>> expected;
+  for (const auto& [i, j] : boxOverlappingPairs(a, a)) {
+    if (i < j && !shareAFace(i, j)) expected.insert({i, j});
+  }
+  ASSERT_GT(expected.size(), 1000u);
+  EXPECT_EQ(reported, expected);
 }
 
 TEST(GridLifecycle, HashChangesReachTheGridWithoutARebuild) {

@@ -4,6 +4,7 @@
 #include "vorx_tetrahedron/common/overlap_call.cuh"
 #include "vorx_tetrahedron/grid/grid_insert.cuh"
 #include "vorx_tetrahedron/grid/grid_query.cuh"
+#include "vorx_tetrahedron/narrow_phase/bary_core.cuh"
 
 namespace vorx::cuda {
 
@@ -168,6 +169,25 @@ __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* 
   batch.flush(pairs, capacity);
 }
 
+__global__ void kFindAllPairsSelfCollisions(GridData* pGrid, CollObjData* pObject, bool, int2* pairs,
+                                            unsigned int capacity) {
+  const GridData grid = *pGrid;
+  const CollObjData& object = *pObject;
+  const unsigned int rank = threadIndex();
+  if (rank >= object.numIndices) return;
+  const int id = object.objectId;
+  const int* order = grid.d_order[id];
+  const uint4 own = object.d_indices[order[rank]];
+  const LoadedTetrahedron tet = storedTetrahedron(grid, id, rank);
+  const WalkRole role{static_cast<int>(rank), false, grid.halfCell[id]};
+  PairBatch batch;
+  forEachCandidate(grid, object, tet, role, [&](int u) {
+    if (narrow_phase::isNeighborTetrahedron(own, object.d_indices[order[u]])) return;
+    batch.add(make_int2(static_cast<int>(rank), u), pairs, capacity);
+  });
+  batch.flush(pairs, capacity);
+}
+
 __global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB,
                                     OverlapTestFn test) {
   const int i = static_cast<int>(threadIndex());
@@ -242,6 +262,11 @@ void launchPopulateGrid(dim3 blocks, dim3 threads, GridData* grid, CollObjData* 
 void launchFindAllPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y, bool first,
                         int2* pairs, unsigned int capacity) {
   device::launch<kFindAllPairsGPUHierarchialGlobal>(blocks, threads, grid, X, Y, first, pairs, capacity);
+}
+
+void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, int2* pairs,
+                                      unsigned int capacity) {
+  device::launch<kFindAllPairsSelfCollisions>(blocks, threads, grid, object, true, pairs, capacity);
 }
 
 void launchCheckPairCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs, CollObjData* A,

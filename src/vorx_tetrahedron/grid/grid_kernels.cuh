@@ -35,6 +35,14 @@ __global__ void kPopulateGrid(GridData* grid, CollObjData* object, float3 boxMin
 __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* grid, CollObjData* X, CollObjData* Y, bool first,
                                                  int2* pairs, unsigned int capacity);
 
+/// The self search of one object without its neighbours: like
+/// kFindAllPairsGPUHierarchialGlobal with the object as both sides, but a
+/// candidate that shares a face with the thread's tetrahedron (three vertex
+/// indices or more) is passed over. Appends {t, u} as ranks. The flag is
+/// not read. No step of the driver launches it.
+__global__ void kFindAllPairsSelfCollisions(GridData* grid, CollObjData* object, bool first, int2* pairs,
+                                            unsigned int capacity);
+
 /// Runs the narrow phase on pairs of ranks {a of A, b of B}; colliding ones are counted
 /// and mark both tetrahedra with {partner, frame} unless already marked.
 __global__ void checkPairCollisions(GridData* grid, int numPairs, int2* pairs, CollObjData* A, CollObjData* B,

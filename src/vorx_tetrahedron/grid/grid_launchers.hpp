@@ -18,6 +18,8 @@ void launchPopulateGrid(dim3 blocks, dim3 threads, GridData* grid, CollObjData* 
                         bool selfCollision);
 void launchFindAllPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y, bool first,
                         int2* pairs, unsigned int capacity);
+void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, int2* pairs,
+                                      unsigned int capacity);
 void launchCheckPairCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs, CollObjData* A,
                                CollObjData* B, OverlapTestFn test);
 void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs,
