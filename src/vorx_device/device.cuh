@@ -10,7 +10,8 @@
 //   vorx::device::launch<Kernel>(grid, block, args...)
 //   vorx::device::launchCooperative<Kernel>(grid, block, args...)
 //   vorx::device::forEachThreadOfBlock(body) with VORX_BLOCK_SHARED arrays,
-//   vorx::device::storeRelease(address, value) to end a critical section.
+//   vorx::device::tryLock(word) and vorx::device::unlock(word) for a lock word
+//   in device memory (the memory ordering of a critical section is theirs).
 
 #if defined(VORX_DEVICE_CUDA)
 #if !defined(__CUDACC__)

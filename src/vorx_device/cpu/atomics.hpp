@@ -60,9 +60,15 @@ inline void __threadfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 
 namespace vorx::device {
 
-/// Stores `value` so that every earlier write of this thread is visible to
-/// whoever sees it: the release that ends a critical section. A release
-/// store is all the host needs (on x86 a plain store).
-inline void storeRelease(int* address, int value) { __atomic_store_n(address, value, __ATOMIC_RELEASE); }
+/// Takes a lock word from 0 to 1; true when this thread got it. Acquire:
+/// what the last holder wrote before its unlock is visible after it.
+inline bool tryLock(int* word) {
+  int expected = 0;
+  return __atomic_compare_exchange_n(word, &expected, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
+}
+
+/// Releases a lock word: every earlier write of this thread is visible to
+/// the next holder. A release store is all the host needs.
+inline void unlock(int* word) { __atomic_store_n(word, 0, __ATOMIC_RELEASE); }
 
 }  // namespace vorx::device

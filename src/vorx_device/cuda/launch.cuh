@@ -22,11 +22,19 @@ inline void launchCooperative(dim3 grid, dim3 block, const Args&... args) {
   launch<Kernel>(grid, block, args...);
 }
 
-/// Stores `value` so that every earlier write of this thread is visible to
-/// whoever sees it: the release that ends a critical section.
-__device__ __forceinline__ void storeRelease(int* address, int value) {
+/// Takes a lock word from 0 to 1; true when this thread got it. The fence
+/// keeps this thread's reads of the guarded data after the swap.
+__device__ __forceinline__ bool tryLock(int* word) {
+  if (atomicCAS(word, 0, 1) != 0) return false;
   __threadfence();
-  atomicExch(address, value);
+  return true;
+}
+
+/// Releases a lock word after a fence, so that every earlier write of this
+/// thread is visible to the next holder.
+__device__ __forceinline__ void unlock(int* word) {
+  __threadfence();
+  atomicExch(word, 0);
 }
 
 /// One phase of a cooperative kernel: this thread's part, then the barrier.

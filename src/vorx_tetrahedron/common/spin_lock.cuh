@@ -1,7 +1,6 @@
 #pragma once
-// A lock word in device memory, 0 free and 1 held, taken with a
-// compare-and-swap and released with a release store (on the GPU a fence
-// and an exchange).
+// A lock word in device memory, 0 free and 1 held, taken and released by
+// the device's tryLock and unlock, which carry the memory ordering.
 //
 // The whole critical section runs inside the iteration of the retry loop in
 // which the swap succeeded. On SIMT hardware without independent thread
@@ -20,14 +19,14 @@ namespace vorx::cuda {
 template <typename Body>
 __device__ __forceinline__ auto withSpinLock(int* lock, Body&& body) -> decltype(body()) {
   for (;;) {
-    if (atomicCAS(lock, 0, 1) == 0) {
+    if (device::tryLock(lock)) {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
-        device::storeRelease(lock, 0);
+        device::unlock(lock);
         return;
       } else {
         const auto result = body();
-        device::storeRelease(lock, 0);
+        device::unlock(lock);
         return result;
       }
     }
