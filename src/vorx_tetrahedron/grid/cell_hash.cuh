@@ -36,10 +36,12 @@ __host__ __device__ __forceinline__ int cellOf(float p, float inverseEdge, float
   return truncateToInt(v * inverseEdge);
 }
 
-__host__ __device__ __forceinline__ int3 getBucketInt(float3 p, float s) {
-  const float inverse = 1.0f / s;
-  return make_int3(cellOf(p.x, inverse, s), cellOf(p.y, inverse, s), cellOf(p.z, inverse, s));
+/// getBucketInt with the reciprocal of s already at hand.
+__host__ __device__ __forceinline__ int3 cellOfPoint(float3 p, float inverseEdge, float s) {
+  return make_int3(cellOf(p.x, inverseEdge, s), cellOf(p.y, inverseEdge, s), cellOf(p.z, inverseEdge, s));
 }
+
+__host__ __device__ __forceinline__ int3 getBucketInt(float3 p, float s) { return cellOfPoint(p, 1.0f / s, s); }
 
 /// a rem b made non-negative: r + |b| for a negative r. b must not be 0.
 __host__ __device__ __forceinline__ int modulo(int a, int b) {

@@ -25,18 +25,23 @@ struct CellRange {
 struct LevelFrame {
   int level;
   float edge;
+  float inverseEdge;  ///< 1 / edge, computed once for all the level's cells
   int3 origin;
+
+  /// The cell of p at this level: getBucketInt(p, edge).
+  __device__ __forceinline__ int3 cellOf(float3 p) const { return cellOfPoint(p, inverseEdge, edge); }
 };
 
 __device__ __forceinline__ LevelFrame levelFrame(float halfCell, int level, float3 objectMin) {
   const float edge = cellEdge(halfCell, level);
-  return LevelFrame{level, edge, getBucketInt(objectMin, edge)};
+  const float inverseEdge = 1.0f / edge;
+  return LevelFrame{level, edge, inverseEdge, cellOfPoint(objectMin, inverseEdge, edge)};
 }
 
 /// getBucketInt is non-decreasing, so the cells of the box's corners span
 /// the cells of its four vertices.
-__device__ __forceinline__ CellRange cellRangeOf(const TetrahedronBox& box, float edge) {
-  return CellRange{getBucketInt(box.lo, edge), getBucketInt(box.hi, edge)};
+__device__ __forceinline__ CellRange cellRangeOf(const TetrahedronBox& box, const LevelFrame& frame) {
+  return CellRange{frame.cellOf(box.lo), frame.cellOf(box.hi)};
 }
 
 __device__ __forceinline__ long long cellCount(const CellRange& r) {

@@ -132,7 +132,7 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
   const float halfCell = grid.halfCell[objectId];
   const int level = levelOf(extent, halfCell, grid.numLevels);
   const LevelFrame frame = levelFrame(halfCell, level, object.d_gridMinBox[0]);
-  const CellRange cells = cellRangeOf(tet.box, frame.edge);
+  const CellRange cells = cellRangeOf(tet.box, frame);
   if (cellCount(cells) > kMaxCellsPerTetrahedron) {
     atomicAdd(&grid.d_status->skippedTetrahedra, 1u);
     return;

@@ -51,7 +51,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
   const StoredBox* boxes = grid.d_boxes[objectY];
   for (int level = levelOf(extent, halfCell, grid.numLevels); level <= grid.numLevels; ++level) {
     const LevelFrame frame = levelFrame(halfCell, level, originPoint);
-    const CellRange cells = cellRangeOf(tet.box, frame.edge);
+    const CellRange cells = cellRangeOf(tet.box, frame);
     if (cellCount(cells) > kMaxCellsPerTetrahedron) continue;
     forEachCell(cells, [&](int3 cell) {
       const CellKey key = makeCellKey(cellOffset(cell, frame.origin), level, objectY);
@@ -62,7 +62,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
         const StoredBox stored = boxes[u];
         const TetrahedronBox other{stored.lo, stored.hi};
         if (boxesApart(tet.box, other)) return true;
-        const int3 lowestShared = getBucketInt(max3(tet.box.lo, other.lo), frame.edge);
+        const int3 lowestShared = frame.cellOf(max3(tet.box.lo, other.lo));
         if (lowestShared.x != cell.x || lowestShared.y != cell.y || lowestShared.z != cell.z) return true;
         if (role.secondWalk && reportedByFirstWalk(grid, role, extent, other)) return true;
         onCandidate(u);
