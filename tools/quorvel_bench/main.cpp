@@ -1,0 +1,155 @@
+// quorvel-bench: plays two tetrahedral meshes frame after frame through
+// quorvel's detection methods and the peers, without a window.
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "bench_options.hpp"
+#include "bench_report.hpp"
+#include "bench_scene.hpp"
+#include "benchmark/benchmark_file.hpp"
+#include "method_runs.hpp"
+#include "plot_runner.hpp"
+#include "vorx_tetrahedron/collision_detection_cuda.h"
+
+namespace {
+
+using namespace vorx;
+using namespace vorx::bench;
+
+bool wanted(const BenchOptions& options, const std::string& key) {
+  if (options.methods.empty()) return true;
+  return std::find(options.methods.begin(), options.methods.end(), key) != options.methods.end();
+}
+
+/// Prints "label: done/total" on standard error at most every two seconds.
+Progress progressFor(const std::string& label) {
+  auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  return [label, last](int done, int total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && now - *last < std::chrono::seconds(2)) return;
+    *last = now;
+    std::cerr << "  [" << label << "] " << done << '/' << total << " queries\n";
+  };
+}
+
+/// Our methods in the order they are reported, with their settings.
+std::vector<demo::BenchmarkSettings> librarySettings(const BenchOptions& options, const BenchScene& scene) {
+  std::vector<demo::BenchmarkSettings> all;
+  const double pairs = static_cast<double>(scene.tetsA.size()) * static_cast<double>(scene.tetsB.size());
+  for (int method : {demo::kMethodVorxThrust, demo::kMethodVorxNoPairs, demo::kMethodGpuLoop, demo::kMethodGpuNoLoop,
+                     demo::kMethodCpu}) {
+    const std::string key = method == demo::kMethodCpu ? "cpu" : demo::methodKey(method);
+    if (!wanted(options, key)) continue;
+    if (!demo::isGridMethod(method) && pairs > options.quadraticLimit) {
+      std::cout << "  skipping " << key << ": it tests all " << pairs << " tetrahedron pairs, more than "
+                << options.quadraticLimit << " (--quadratic-limit)\n";
+      continue;
+    }
+    const std::vector<unsigned> blockSizes =
+        method == demo::kMethodCpu ? std::vector<unsigned>{options.blockSizes.front()} : options.blockSizes;
+    const std::vector<int> hashes = demo::isGridMethod(method) ? options.hashes : std::vector<int>{0};
+    for (unsigned blockSize : blockSizes) {
+      for (int hash : hashes) {
+        all.push_back({method, options.overlapTest, blockSize, hash, options.selfCollisions});
+      }
+    }
+  }
+  return all;
+}
+
+std::vector<MethodRun> runPeers(const BenchOptions& options, const BenchScene& scene) {
+  std::vector<MethodRun> runs;
+  const auto peers = availablePeers(options.peerThreads);
+  for (const std::string& key : knownPeerKeys()) {
+    if (!wanted(options, key)) continue;
+    const auto peer = std::find_if(peers.begin(), peers.end(), [&](const auto& p) { return p->key() == key; });
+    if (peer == peers.end()) {
+      std::cout << "  skipping " << key << ": not in this build (its Debian package was missing)\n";
+    } else if (options.selfCollisions) {
+      std::cout << "  skipping " << key << ": peers find no self-collisions\n";
+    } else if (options.overlapTest != 0) {
+      std::cout << "  skipping " << key << ": peers run the SAT (overlap test 0) only\n";
+    } else {
+      runs.push_back(runPeerMethod(scene, **peer, options.runs, options.peerThreads, progressFor(key)));
+    }
+  }
+  return runs;
+}
+
+std::vector<BenchScene> loadScenes(const BenchOptions& options) {
+  std::vector<BenchScene> scenes;
+  for (const std::string& name : options.scenes) {
+    if (auto scene = registryScene(name, options.frames)) scenes.push_back(std::move(*scene));
+  }
+  for (const MeshPair& pair : options.meshes) {
+    if (auto scene = meshPairScene(pair.baseA, pair.baseB, options.offset, options.frames)) {
+      scenes.push_back(std::move(*scene));
+    }
+  }
+  return scenes;
+}
+
+/// Runs, reports and writes the files of one scene; false on disagreement.
+bool benchmarkScene(const BenchOptions& options, const BenchScene& scene, std::vector<std::string>& files) {
+  std::cout << "\n== " << scene.name << ": " << scene.tetsA.size() << " + " << scene.tetsB.size() << " tetrahedra, "
+            << scene.framesA.size() << " frames x " << options.runs << (options.runs == 1 ? " run" : " runs") << '\n';
+  std::vector<MethodRun> runs;
+  for (const demo::BenchmarkSettings& settings : librarySettings(options, scene)) {
+    MethodRun run = runLibraryMethod(scene, settings, options.runs, options.verbose, progressFor(demo::methodKey(settings.method)));
+    runs.push_back(std::move(run));
+  }
+  for (MethodRun& run : runPeers(options, scene)) runs.push_back(std::move(run));
+  if (runs.empty()) return true;
+
+  printSceneReport(std::cout, scene, runs);
+  bool agree = true;
+  if (options.selfCollisions) {
+    std::cout << "  Agreement not checked: with self-collisions the methods report different partners.\n";
+  } else {
+    agree = checkAgreement(std::cout, runs);
+  }
+  for (const MethodRun& run : runs) {
+    if (auto path = demo::writeBenchmarkFile(options.out, run.header, run.recording)) files.push_back(*path);
+  }
+  return agree;
+}
+
+int runBenchmarks(const BenchOptions& options) {
+  if (options.listScenes) {
+    for (const std::string& name : registrySceneNames()) std::cout << name << '\n';
+    return 0;
+  }
+  CollisionDetectionCuda::initCudaGlobal();
+  const std::vector<BenchScene> scenes = loadScenes(options);
+  if (scenes.size() != options.scenes.size() + options.meshes.size()) return 2;
+
+  std::error_code error;
+  std::filesystem::create_directories(options.out, error);
+  std::vector<std::string> files;
+  bool agree = true;
+  for (const BenchScene& scene : scenes) agree = benchmarkScene(options, scene, files) && agree;
+
+  if (!files.empty()) {
+    std::cout << "\nBenchmark files (the demo's format): " << options.out << "/benchmark_data/, "
+              << files.size() << " new\n";
+  }
+  if (options.plot) plotBenchmarks(options.out, files);
+  if (!agree) std::cout << "FAILED: the methods disagree (see above)\n";
+  return agree ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<BenchOptions> options = parseOptions(argc, argv);
+  if (!options) return 2;
+  try {
+    return runBenchmarks(*options);
+  } catch (const std::exception& error) {
+    std::cerr << "quorvel-bench: " << error.what() << '\n';
+    return 2;
+  }
+}

@@ -1,0 +1,163 @@
+#include "method_runs.hpp"
+
+#include <iostream>
+
+#include "logic/collision_query.hpp"
+#include "peers/peer_pipeline.hpp"
+
+namespace vorx::bench {
+
+namespace {
+
+using demo::Column;
+
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+std::uint64_t mix(std::uint64_t digest, std::uint64_t value) { return (digest ^ value) * kFnvPrime; }
+
+demo::BenchmarkHeader headerOf(const BenchScene& scene, int runs) {
+  demo::BenchmarkHeader header;
+  header.sceneName = scene.name;
+  header.frameCount = static_cast<int>(scene.framesA.size());
+  header.runsPerFrame = runs;
+  header.tetsA = scene.tetsA.size();
+  header.tetsB = scene.tetsB.size();
+  header.verticesA = scene.numVerticesA;
+  header.verticesB = scene.numVerticesB;
+  return header;
+}
+
+std::string libraryLabel(const demo::BenchmarkSettings& settings) {
+  if (settings.method == demo::kMethodCpu) return "cpu";
+  std::string details = std::to_string(settings.blockSize) + " threads/block";
+  if (demo::isGridMethod(settings.method)) {
+    details = demo::hashingKey(settings.method, settings.hashingAlgorithm) + ", " + details;
+  }
+  return demo::methodKey(settings.method) + " (" + details + ")";
+}
+
+/// Silences what the library prints on standard output (the grid's sizing
+/// and histograms, the CPU reference's test name) while it lives.
+class MutedLibraryOutput {
+ public:
+  explicit MutedLibraryOutput(bool mute) : m_mute(mute) {
+    if (m_mute) std::cout.setstate(std::ios::failbit);
+  }
+  ~MutedLibraryOutput() {
+    if (m_mute) std::cout.clear();
+  }
+  MutedLibraryOutput(const MutedLibraryOutput&) = delete;
+  MutedLibraryOutput& operator=(const MutedLibraryOutput&) = delete;
+
+ private:
+  bool m_mute;
+};
+
+/// Plays every frame `runs` times; `query(frame)` answers one frame and
+/// returns its recorded row and signature.
+template <typename Query>
+void playFrames(MethodRun& run, int frames, int runs, const Progress& progress, Query&& query) {
+  run.recording = demo::BenchmarkRecording(frames, static_cast<int>(run.columns.size()), runs);
+  run.signatures.resize(frames);
+  for (int pass = 0; pass < runs; ++pass) {
+    for (int frame = 0; frame < frames; ++frame) {
+      FrameSignature signature;
+      run.recording.record(frame, pass, query(frame, signature));
+      if (pass == 0) run.signatures[frame] = signature;
+      progress(pass * frames + frame + 1, runs * frames);
+    }
+  }
+}
+
+}  // namespace
+
+bool FrameSignature::operator==(const FrameSignature& other) const {
+  const bool pairsComparable = pairs >= 0 && other.pairs >= 0;
+  return collidingA == other.collidingA && collidingB == other.collidingB && digest == other.digest &&
+         (!pairsComparable || pairs == other.pairs);
+}
+
+FrameSignature signatureOf(const std::vector<int>& answersA, const std::vector<int>& answersB, long pairs) {
+  FrameSignature signature;
+  signature.pairs = pairs;
+  signature.digest = kFnvOffset;
+  for (std::size_t i = 0; i < answersA.size(); ++i) {
+    if (answersA[i] == -1) continue;
+    ++signature.collidingA;
+    signature.digest = mix(signature.digest, i);
+  }
+  signature.digest = mix(signature.digest, ~0ull);
+  for (std::size_t i = 0; i < answersB.size(); ++i) {
+    if (answersB[i] == -1) continue;
+    ++signature.collidingB;
+    signature.digest = mix(signature.digest, i);
+  }
+  return signature;
+}
+
+MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSettings& settings, int runs,
+                           bool libraryOutput, const Progress& progress) {
+  const MutedLibraryOutput muted(!libraryOutput);
+  MethodRun run;
+  run.label = libraryLabel(settings);
+  run.header = headerOf(scene, runs);
+  run.header.methodKey = settings.method == demo::kMethodCpu ? "cpu" : demo::methodKey(settings.method);
+  run.header.blockSize = settings.blockSize;
+  run.header.overlapTestKey = demo::overlapTestKey(settings.overlapTest);
+  run.header.selfCollisions = settings.selfCollisions;
+  run.header.hashingKey = demo::hashingKey(settings.method, settings.hashingAlgorithm);
+  run.columns = demo::benchmarkColumnIds(settings.method, settings.selfCollisions);
+  for (Column column : run.columns) run.header.columns.push_back(demo::columnName(column));
+
+  demo::CollisionQuery query(scene.numVerticesA, scene.tetsA, scene.numVerticesB, scene.tetsB);
+  query.setHashingAlgorithm(settings.hashingAlgorithm);
+  run.firstQuery = query.run(settings, scene.framesA[0], scene.framesB[0]).hostTime;
+  if (demo::isGridMethod(settings.method)) run.header.computeGlobalDataTime = query.facade().timeComputeGlobalData;
+
+  // The CPU reference and the grid's walk without a pair list count no pairs.
+  const bool countsPairs = settings.method != demo::kMethodCpu && settings.method != demo::kMethodVorxNoPairs;
+  playFrames(run, static_cast<int>(scene.framesA.size()), runs, progress, [&](int frame, FrameSignature& signature) {
+    const demo::QueryResult result = query.run(settings, scene.framesA[frame], scene.framesB[frame]);
+    signature = signatureOf(*result.answersA, *result.answersB, countsPairs ? query.facade().numCollisionPairs : -1);
+    return query.benchmarkRow(settings, result);
+  });
+  return run;
+}
+
+MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int threads, const Progress& progress) {
+  MethodRun run;
+  run.label = peer.key() + " (" + std::to_string(threads) + (threads == 1 ? " thread)" : " threads)");
+  run.isPeer = true;
+  run.header = headerOf(scene, runs);
+  run.header.methodKey = peer.key();
+  run.header.blockSize = 0;
+  run.header.overlapTestKey = demo::overlapTestKey(0);
+  run.header.hashingKey = "none";
+  run.columns = {Column::kHostTime,   Column::kDeviceTime,    Column::kBBoxTime,
+                 Column::kFindPairsTime, Column::kCollisionTime, Column::kCollidingA,
+                 Column::kCollidingB, Column::kPotentialPairs, Column::kCollisionPairs};
+  for (Column column : run.columns) run.header.columns.push_back(demo::columnName(column));
+
+  PeerFrame result;
+  PeerPipeline pipeline(peer, threads);
+  pipeline.run(scene.framesA[0], scene.tetsA, scene.framesB[0], scene.tetsB, result);
+  run.firstQuery = result.hostTime;
+  playFrames(run, static_cast<int>(scene.framesA.size()), runs, progress, [&](int frame, FrameSignature& signature) {
+    pipeline.run(scene.framesA[frame], scene.tetsA, scene.framesB[frame], scene.tetsB, result);
+    signature = signatureOf(result.answersA, result.answersB, result.collidingPairs);
+    const auto count = [](int value) { return static_cast<float>(value); };
+    return std::vector<float>{result.hostTime,
+                              result.hostTime,
+                              result.boxTime,
+                              result.broadTime,
+                              result.narrowTime,
+                              count(signature.collidingA),
+                              count(signature.collidingB),
+                              count(result.candidates),
+                              count(result.collidingPairs)};
+  });
+  return run;
+}
+
+}  // namespace vorx::bench

@@ -1,0 +1,53 @@
+#pragma once
+// Playing a scene's frames through one method, ours or a peer's: the
+// recording of every query, the cost of the first query (which builds the
+// grid), and a signature of each frame's answers for the agreement check.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_scene.hpp"
+#include "benchmark/benchmark_file.hpp"
+#include "benchmark/benchmark_layout.hpp"
+#include "benchmark/benchmark_recording.hpp"
+#include "peers/box_peer.hpp"
+
+namespace vorx::bench {
+
+/// What a frame's answers amount to: two methods agree on a frame when their
+/// signatures are equal (pair counts only where both report one).
+struct FrameSignature {
+  int collidingA = 0;
+  int collidingB = 0;
+  long pairs = -1;          ///< colliding pairs, -1 where the method does not count them
+  std::uint64_t digest = 0; ///< of the indices of the colliding tetrahedra of A and of B
+  bool operator==(const FrameSignature& other) const;
+};
+
+FrameSignature signatureOf(const std::vector<int>& answersA, const std::vector<int>& answersB, long pairs);
+
+struct MethodRun {
+  std::string label;                 ///< e.g. "vorx-thrust (djb2, 128)"
+  bool isPeer = false;
+  demo::BenchmarkHeader header;      ///< also names its file
+  std::vector<demo::Column> columns;
+  demo::BenchmarkRecording recording;
+  float firstQuery = 0.0f;           ///< ms, the query before the recorded ones (builds the grid)
+  std::vector<FrameSignature> signatures;  ///< per frame, from the first pass
+};
+
+/// Reports progress: called after every query with (done, total).
+using Progress = std::function<void(int, int)>;
+
+/// Plays the frames `runs` times through one of our methods; the first
+/// query, on frame 0, is timed apart and not recorded. Without
+/// `libraryOutput`, what the library prints on standard output is dropped.
+MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSettings& settings, int runs,
+                           bool libraryOutput, const Progress& progress);
+
+/// The same for a peer, with its boxes, broad phase and our SAT.
+MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int threads, const Progress& progress);
+
+}  // namespace vorx::bench

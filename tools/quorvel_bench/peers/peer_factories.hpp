@@ -1,0 +1,13 @@
+#pragma once
+// Constructors of the peers, each defined only in builds that have the peer.
+
+#include <memory>
+
+#include "peers/box_peer.hpp"
+
+namespace vorx::bench {
+
+std::unique_ptr<BoxPeer> makeCgalPeer();
+std::unique_ptr<BoxPeer> makeEmbreePeer(int threads);
+
+}  // namespace vorx::bench
