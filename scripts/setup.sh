@@ -11,6 +11,10 @@ packages=(
   libcgal-dev libcgal-demo tetgen
 )
 
+# quorvel-bench: its peers (CGAL's box intersection comes with libcgal-dev)
+# and its plots, drawn by Debian's python3 with matplotlib.
+packages+=(libembree-dev python3-matplotlib)
+
 # The CPU backend runs Thrust on OpenMP: the CUDA toolkit's copy where it
 # builds beside the CPU device, Debian's otherwise (the build decides).
 packages+=(libthrust-dev)

@@ -39,6 +39,7 @@ class TemporaryDirectory {
   }
 
   std::string path(const std::string& relative) const { return (path_ / relative).string(); }
+  std::string root() const { return path_.string(); }
 
  private:
   std::filesystem::path path_;
