@@ -21,6 +21,10 @@
 
 namespace vorx {
 
+GridNarrowPhase gridNarrowPhase(int overlapTest) {
+  return GridNarrowPhase{overlapTestFunction(overlapTest), overlapTest == kOverlapTestSAT};
+}
+
 namespace {
 
 dim3 blocksOver(unsigned int items, unsigned int threads) { return dim3(blocksFor(items, threads)); }
@@ -144,6 +148,12 @@ void GridCuda::allocateRankedBuffers(int id, CollObjCuda& object) {
   m_order[id].adopt(order, count);
   m_data.d_order[id] = order;
   computeSpatialOrder(object, order);
+  m_rankedTets[id] = DeviceBuffer<uint4>::allocate(count);
+  m_data.d_rankedTets[id] = m_rankedTets[id].get();
+  constexpr unsigned int kThreads = 256;
+  cuda::launchRankTetrahedra(blocksOver(static_cast<unsigned>(count), kThreads), dim3(kThreads), object.d_data, order,
+                             m_rankedTets[id].get());
+  cudaDeviceSynchronize();
 }
 
 // Ranks follow the Morton order of the tetrahedra's centres in the build
@@ -207,7 +217,7 @@ bool GridCuda::objBBoxOverlap() { return wrapper_cuda::objBBoxOverlap(); }
 
 std::uint64_t GridCuda::ownBytes() const {
   return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_boxes[0].bytes() + m_boxes[1].bytes() +
-         m_order[0].bytes() + m_order[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_pairs.bytes();
+         m_order[0].bytes() + m_order[1].bytes() + m_rankedTets[0].bytes() + m_rankedTets[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_pairs.bytes();
 }
 
 // The levels follow the frame's largest tetrahedra: one that has grown past
@@ -319,11 +329,11 @@ void GridCuda::cleanUpColPairsAndLaunchColDet(int type, unsigned int threads) {
   });
   m_timeNarrowPhase = 0.0f;
   m_timeNarrowPhase = timeOnDevice([&] {
-    const OverlapTestFn test = overlapTestFunction(type);
+    const GridNarrowPhase narrow = gridNarrowPhase(type);
     m_numPairs = count;
     m_numUniquePairs = unique;
     cuda::launchCheckPairCollisions(blocksOver(static_cast<unsigned>(unique), threads), dim3(threads), d_data, unique,
-                                    m_pairs.get(), m_objA->d_data, m_objB->d_data, test);
+                                    m_pairs.get(), m_objA->d_data, m_objB->d_data, narrow);
     cudaDeviceSynchronize();
   });
   m_numCollisions = static_cast<int>(cuda::readCollisionCountVORX());
@@ -334,9 +344,9 @@ void GridCuda::cleanUpColPairsAndLaunchColDetSelfCollisions(int type, bool first
   const int count = static_cast<int>(std::min<std::size_t>(cuda::readColCounter(), m_pairs.size()));
   orderPairsSmallLarge(m_pairs.get(), count);
   const int unique = sortAndUniquePairs(m_pairs.get(), count);
-  const OverlapTestFn test = overlapTestFunction(type);
+  const GridNarrowPhase narrow = gridNarrowPhase(type);
   cuda::launchCheckPairSelfCollisions(blocksOver(static_cast<unsigned>(unique), threads), dim3(threads), d_data,
-                                      unique, m_pairs.get(), object->d_data, test);
+                                      unique, m_pairs.get(), object->d_data, narrow);
 }
 
 void GridCuda::checkSelfCollisionsThrust(int type, unsigned int threads) {
@@ -358,29 +368,29 @@ void GridCuda::getSelfColCount(bool first) {
 }
 
 // The walk of one object through the other's grid, or through its own.
-void GridCuda::launchNoPairs(CollObjCuda* X, CollObjCuda* Y, OverlapTestFn test, unsigned int threads) {
+void GridCuda::launchNoPairs(CollObjCuda* X, CollObjCuda* Y, GridNarrowPhase narrow, unsigned int threads) {
   cuda::launchCheckCollisionNoPairs(blocksOver(X->m_data.numIndices, threads), dim3(threads), d_data, X->d_data,
-                                    Y->d_data, test);
+                                    Y->d_data, narrow);
 }
 
 void GridCuda::checkCollisionNoPairs(unsigned int threads, int type) {
   requireBlockSize(threads);
   m_timeNarrowPhase = 0.0f;
   m_timeNarrowPhase = timeOnDevice([&] {
-    const OverlapTestFn test = overlapTestFunction(type);
-    launchNoPairs(m_objA, m_objB, test, threads);
+    const GridNarrowPhase narrow = gridNarrowPhase(type);
+    launchNoPairs(m_objA, m_objB, narrow, threads);
     VORX_CHECK_CUDA(cudaDeviceSynchronize());
-    launchNoPairs(m_objB, m_objA, test, threads);
+    launchNoPairs(m_objB, m_objA, narrow, threads);
     cudaDeviceSynchronize();
   });
 }
 
 void GridCuda::checkSelfCollisionsNoPairs(unsigned int threads, int type) {
   requireBlockSize(threads);
-  const OverlapTestFn test = overlapTestFunction(type);
-  launchNoPairs(m_objA, m_objA, test, threads);
+  const GridNarrowPhase narrow = gridNarrowPhase(type);
+  launchNoPairs(m_objA, m_objA, narrow, threads);
   VORX_CHECK_CUDA(cudaDeviceSynchronize());
-  launchNoPairs(m_objB, m_objB, test, threads);
+  launchNoPairs(m_objB, m_objB, narrow, threads);
 }
 
 void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {

@@ -17,6 +17,7 @@
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/bucket_table.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
+#include "vorx_tetrahedron/grid/grid_narrow_phase.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace vorx {
@@ -130,7 +131,7 @@ class GridCuda {
   template <typename Search>
   int collectPairs(Search&& search);
   void growPairs(std::size_t count);
-  void launchNoPairs(CollObjCuda* X, CollObjCuda* Y, OverlapTestFn test, unsigned int threads);
+  void launchNoPairs(CollObjCuda* X, CollObjCuda* Y, GridNarrowPhase narrow, unsigned int threads);
 
   std::shared_ptr<BucketTable> m_table;
   DeviceBuffer<GridData> m_record;
@@ -138,6 +139,7 @@ class GridCuda {
   DeviceBuffer<GridStatus> m_status;
   DeviceBuffer<StoredBox> m_boxes[2];
   DeviceBuffer<int> m_order[2];
+  DeviceBuffer<uint4> m_rankedTets[2];
   DeviceBuffer<PackedTetrahedron> m_packed[2];
   DeviceBuffer<int2> m_pairs;
   int m_buildLevels = 1;

@@ -54,6 +54,10 @@ struct GridData {
   const int* d_order[2];
   StoredBox* d_boxes[2];  ///< per object id and rank, the tetrahedron's box this frame
   PackedTetrahedron* d_packed[2];  ///< per object id and rank, the tetrahedron's vertices this frame
+  /// Per object id and rank, the tetrahedron's four vertex indices, fixed
+  /// when the grid is built: the population reads them in rank order instead
+  /// of gathering them through d_order from all over the index array.
+  const uint4* d_rankedTets[2];
 };
 
 static_assert(std::is_trivially_copyable_v<GridData>, "GridData is copied byte for byte to the device");
@@ -70,7 +74,8 @@ static_assert(offsetof(GridData, d_status) == 48);
 static_assert(offsetof(GridData, d_order) == 56);
 static_assert(offsetof(GridData, d_boxes) == 72);
 static_assert(offsetof(GridData, d_packed) == 88);
-static_assert(sizeof(GridData) == 104);
+static_assert(offsetof(GridData, d_rankedTets) == 104);
+static_assert(sizeof(GridData) == 120);
 static_assert(sizeof(PackedTetrahedron) == 64);
 static_assert(sizeof(StoredBox) == 32);
 

@@ -1,8 +1,8 @@
 #include "vorx_tetrahedron/grid/grid_kernels.cuh"
 
 #include "vorx_tetrahedron/common/device_counters.cuh"
-#include "vorx_tetrahedron/common/overlap_call.cuh"
 #include "vorx_tetrahedron/grid/grid_insert.cuh"
+#include "vorx_tetrahedron/grid/grid_narrow_phase.cuh"
 #include "vorx_tetrahedron/grid/grid_query.cuh"
 #include "vorx_tetrahedron/narrow_phase/bary_core.cuh"
 
@@ -26,6 +26,15 @@ __device__ __forceinline__ void unpack(const PackedTetrahedron& packed, float3* 
   for (int k = 0; k < 4; ++k) v[k] = xyz(packed.v[k]);
 }
 
+/// Stores a tetrahedron's vertices in canonical order: every test orders them
+/// so first, and the inlined SAT then starts from them as they are.
+__device__ __forceinline__ void storeCanonical(const LoadedTetrahedron& tet, PackedTetrahedron& packed) {
+  const float3* vertices[4] = {&tet.v[0], &tet.v[1], &tet.v[2], &tet.v[3]};
+  const float3* ordered[4];
+  narrow_phase::canonicalOrder(vertices, ordered);
+  for (int k = 0; k < 4; ++k) packed.v[k] = make_float4(ordered[k]->x, ordered[k]->y, ordered[k]->z, 0.0f);
+}
+
 /// The tetrahedron of rank `rank` as the population stored it this frame.
 __device__ __forceinline__ LoadedTetrahedron storedTetrahedron(const GridData& grid, int objectId, unsigned int rank) {
   LoadedTetrahedron tet;
@@ -37,13 +46,13 @@ __device__ __forceinline__ LoadedTetrahedron storedTetrahedron(const GridData& g
 
 /// Runs the test on the tetrahedra of ranks ra of A and rb of B (A's first);
 /// on contact counts the pair and marks tetrahedra a and b in their results.
-__device__ __forceinline__ void testAndMark(const GridData& grid, OverlapTestFn test, int objectA, int ra, int a,
+__device__ __forceinline__ void testAndMark(const GridData& grid, GridNarrowPhase narrow, int objectA, int ra, int a,
                                             int2* resultsA, int objectB, int rb, int b, int2* resultsB) {
   float3 va[4];
   float3 vb[4];
   unpack(grid.d_packed[objectA][ra], va);
   unpack(grid.d_packed[objectB][rb], vb);
-  if (!callOverlapTest(test, va, vb)) return;
+  if (!overlaps(narrow, va, vb)) return;
   atomicAdd(&collisionCountVORX, 1u);
   markOnce(resultsA, a, b, grid.frame);
   markOnce(resultsB, b, a, grid.frame);
@@ -112,6 +121,13 @@ __global__ void kSpatialCodes(CollObjData* pObject, unsigned int* codes, int* or
   order[t] = static_cast<int>(t);
 }
 
+__global__ void kRankTetrahedra(CollObjData* pObject, const int* order, uint4* rankedTets) {
+  const CollObjData& object = *pObject;
+  const unsigned int rank = threadIndex();
+  if (rank >= object.numIndices) return;
+  rankedTets[rank] = object.d_indices[order[rank]];
+}
+
 __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxMin, float3 boxMax,
                               bool selfCollision) {
   const GridData grid = *pGrid;
@@ -119,10 +135,9 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
   const unsigned int rank = threadIndex();
   if (rank >= object.numIndices) return;
   const int objectId = object.objectId;
-  const LoadedTetrahedron tet = loadTetrahedron(object, static_cast<unsigned int>(grid.d_order[objectId][rank]));
+  const LoadedTetrahedron tet = loadTetrahedron(object, grid.d_rankedTets[objectId][rank]);
   grid.d_boxes[objectId][rank] = StoredBox{tet.box.lo, tet.box.hi};
-  PackedTetrahedron& packed = grid.d_packed[objectId][rank];
-  for (int k = 0; k < 4; ++k) packed.v[k] = make_float4(tet.v[k].x, tet.v[k].y, tet.v[k].z, 0.0f);
+  storeCanonical(tet, grid.d_packed[objectId][rank]);
   if (!selfCollision && boxesApart(tet.box, TetrahedronBox{boxMin, boxMax})) return;
   const float extent = extentOf(tet.box);
   if (!isFinite(extent)) {
@@ -189,19 +204,19 @@ __global__ void kFindAllPairsSelfCollisions(GridData* pGrid, CollObjData* pObjec
 }
 
 __global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB,
-                                    OverlapTestFn test) {
+                                    GridNarrowPhase narrow) {
   const int i = static_cast<int>(threadIndex());
   if (i >= numPairs) return;
   const GridData& grid = *pGrid;
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
   const int2 pair = pairs[i];
-  testAndMark(grid, test, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision, B.objectId,
+  testAndMark(grid, narrow, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision, B.objectId,
               pair.y, grid.d_order[B.objectId][pair.y], B.d_indicesCollision);
 }
 
 __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pObject,
-                                        OverlapTestFn test) {
+                                        GridNarrowPhase narrow) {
   const int i = static_cast<int>(threadIndex());
   if (i >= numPairs) return;
   const GridData& grid = *pGrid;
@@ -213,10 +228,10 @@ __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pai
   int2 pair = pairs[i];
   if (order[pair.x] > order[pair.y]) pair = make_int2(pair.y, pair.x);
   int2* results = object.d_indicesSelfCollision;
-  testAndMark(grid, test, id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results);
+  testAndMark(grid, narrow, id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results);
 }
 
-__global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObjData* pY, OverlapTestFn test) {
+__global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObjData* pY, GridNarrowPhase narrow) {
   const GridData grid = *pGrid;
   const CollObjData& X = *pX;
   const CollObjData& Y = *pY;
@@ -236,7 +251,7 @@ __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObj
     unpack(grid.d_packed[Y.objectId][candidate], other);
     // Within one object the lower index goes first, as in the brute force.
     const bool ownFirst = !self || own < u;
-    if (!(ownFirst ? callOverlapTest(test, tet.v, other) : callOverlapTest(test, other, tet.v))) return;
+    if (!(ownFirst ? overlaps(narrow, tet.v, other) : overlaps(narrow, other, tet.v))) return;
     markOnce(X.d_indicesCollision, own, u, grid.frame);
     markOnce(Y.d_indicesCollision, u, own, grid.frame);
   });
@@ -252,6 +267,10 @@ void launchInitializeBuckets(dim3 blocks, dim3 threads, int2* table, int gridSiz
 
 void launchSpatialCodes(dim3 blocks, dim3 threads, CollObjData* object, unsigned int* codes, int* order) {
   device::launch<kSpatialCodes>(blocks, threads, object, codes, order);
+}
+
+void launchRankTetrahedra(dim3 blocks, dim3 threads, CollObjData* object, const int* order, uint4* rankedTets) {
+  device::launch<kRankTetrahedra>(blocks, threads, object, order, rankedTets);
 }
 
 void launchPopulateGrid(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax,
@@ -270,18 +289,18 @@ void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, GridData* grid,
 }
 
 void launchCheckPairCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs, CollObjData* A,
-                               CollObjData* B, OverlapTestFn test) {
-  device::launch<checkPairCollisions>(blocks, threads, grid, numPairs, pairs, A, B, test);
+                               CollObjData* B, GridNarrowPhase narrow) {
+  device::launch<checkPairCollisions>(blocks, threads, grid, numPairs, pairs, A, B, narrow);
 }
 
 void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs,
-                                   CollObjData* object, OverlapTestFn test) {
-  device::launch<checkPairSelfCollisions>(blocks, threads, grid, numPairs, pairs, object, test);
+                                   CollObjData* object, GridNarrowPhase narrow) {
+  device::launch<checkPairSelfCollisions>(blocks, threads, grid, numPairs, pairs, object, narrow);
 }
 
 void launchCheckCollisionNoPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y,
-                                 OverlapTestFn test) {
-  device::launch<kCheckCollisionNoPairs>(blocks, threads, grid, X, Y, test);
+                                 GridNarrowPhase narrow) {
+  device::launch<kCheckCollisionNoPairs>(blocks, threads, grid, X, Y, narrow);
 }
 
 }  // namespace vorx::cuda

@@ -4,7 +4,7 @@
 // bucket, tetrahedron or pair.
 
 #include "vorx_device/device.cuh"
-#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/grid/grid_narrow_phase.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
 #include "vorx_tetrahedron/grid/grid_launchers.hpp"
 
@@ -19,6 +19,8 @@ __global__ void kInitializeBuckets(int2* table, int gridSize, int bucketSize);
 /// Morton code of every tetrahedron's box centre within the object's box,
 /// and order[t] = t, ready to be sorted by code.
 __global__ void kSpatialCodes(CollObjData* object, unsigned int* codes, int* order);
+/// rankedTets[rank] = the vertex indices of tetrahedron order[rank].
+__global__ void kRankTetrahedra(CollObjData* object, const int* order, uint4* rankedTets);
 
 /// One thread per rank: keeps the tetrahedron's box and vertices for the
 /// frame, and enters it into the cells its box covers at its level. Without
@@ -46,16 +48,16 @@ __global__ void kFindAllPairsSelfCollisions(GridData* grid, CollObjData* object,
 /// Runs the narrow phase on pairs of ranks {a of A, b of B}; colliding ones are counted
 /// and mark both tetrahedra with {partner, frame} unless already marked.
 __global__ void checkPairCollisions(GridData* grid, int numPairs, int2* pairs, CollObjData* A, CollObjData* B,
-                                    OverlapTestFn test);
+                                    GridNarrowPhase narrow);
 
 /// The same for self pairs {a, b} of one object, marking its self results.
 __global__ void checkPairSelfCollisions(GridData* grid, int numPairs, int2* pairs, CollObjData* object,
-                                        OverlapTestFn test);
+                                        GridNarrowPhase narrow);
 
 /// The grid walk of kFindAllPairsGPUHierarchialGlobal with the narrow phase
 /// run at once; a pair whose two tetrahedra are both marked this frame is
 /// skipped. The walk of B (object id 1) through A's grid is taken to follow
 /// A's through B's, and leaves out the pairs that one tests.
-__global__ void kCheckCollisionNoPairs(GridData* grid, CollObjData* X, CollObjData* Y, OverlapTestFn test);
+__global__ void kCheckCollisionNoPairs(GridData* grid, CollObjData* X, CollObjData* Y, GridNarrowPhase narrow);
 
 }  // namespace vorx::cuda

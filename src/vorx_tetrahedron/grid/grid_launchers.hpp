@@ -4,7 +4,7 @@
 // host-only code.
 
 #include "vorx_device/runtime.hpp"
-#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/grid/grid_narrow_phase.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
 
 namespace vorx::cuda {
@@ -14,6 +14,7 @@ using CollObjData = CollObjCuda::CollObjData;
 void launchInitializeHierarchialGrids(dim3 blocks, dim3 threads, GridData* grid);
 void launchInitializeBuckets(dim3 blocks, dim3 threads, int2* table, int gridSize, int bucketSize);
 void launchSpatialCodes(dim3 blocks, dim3 threads, CollObjData* object, unsigned int* codes, int* order);
+void launchRankTetrahedra(dim3 blocks, dim3 threads, CollObjData* object, const int* order, uint4* rankedTets);
 void launchPopulateGrid(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax,
                         bool selfCollision);
 void launchFindAllPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y, bool first,
@@ -21,10 +22,10 @@ void launchFindAllPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* 
 void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, int2* pairs,
                                       unsigned int capacity);
 void launchCheckPairCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs, CollObjData* A,
-                               CollObjData* B, OverlapTestFn test);
+                               CollObjData* B, GridNarrowPhase narrow);
 void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs,
-                                   CollObjData* object, OverlapTestFn test);
+                                   CollObjData* object, GridNarrowPhase narrow);
 void launchCheckCollisionNoPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y,
-                                 OverlapTestFn test);
+                                 GridNarrowPhase narrow);
 
 }  // namespace vorx::cuda

@@ -162,11 +162,22 @@ __host__ __device__ __forceinline__ CanonicalPair canonicalPair(const float3* co
 }
 
 template <EdgeAxes kEdgeAxes>
+__host__ __device__ __forceinline__ bool satOverlapOrdered(const float3* const* A, const float3* const* B, float span) {
+  if (separatingFace(A, B, span)) return false;
+  if (separatingFace(B, A, span)) return false;
+  return !separatingEdgePair<kEdgeAxes>(A, B, span);
+}
+
+template <EdgeAxes kEdgeAxes>
 __host__ __device__ __forceinline__ bool satOverlap(const float3* const* A, const float3* const* B) {
   const CanonicalPair pair = canonicalPair(A, B);
-  if (separatingFace(pair.a, pair.b, pair.span)) return false;
-  if (separatingFace(pair.b, pair.a, pair.span)) return false;
-  return !separatingEdgePair<kEdgeAxes>(pair.a, pair.b, pair.span);
+  return satOverlapOrdered<kEdgeAxes>(pair.a, pair.b, pair.span);
+}
+
+/// satOverlap for tetrahedra whose vertices are already in canonical order
+/// (as the grid stores them): the same arithmetic, without ordering them again.
+__host__ __device__ __forceinline__ bool satOverlapCanonical(const float3* const* A, const float3* const* B) {
+  return satOverlapOrdered<EdgeAxes::kAll>(A, B, pairSpan(A, B));
 }
 
 __host__ __device__ __forceinline__ bool satOverlapFacesOnly(const float3* const* A, const float3* const* B) {

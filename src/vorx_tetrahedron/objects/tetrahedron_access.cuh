@@ -13,11 +13,17 @@ struct LoadedTetrahedron {
   TetrahedronBox box;
 };
 
-__device__ __forceinline__ LoadedTetrahedron loadTetrahedron(const CollObjCuda::CollObjData& object, unsigned int t) {
+/// The tetrahedron with vertex indices `tet`.
+__device__ __forceinline__ LoadedTetrahedron loadTetrahedron(const CollObjCuda::CollObjData& object, const uint4& tet) {
   LoadedTetrahedron loaded;
-  gatherTetrahedron(object.d_positions, object.d_indices[t], loaded.v);
+  gatherTetrahedron(object.d_positions, tet, loaded.v);
   loaded.box = boxOf(loaded.v);
   return loaded;
+}
+
+/// Tetrahedron t of the object.
+__device__ __forceinline__ LoadedTetrahedron loadTetrahedron(const CollObjCuda::CollObjData& object, unsigned int t) {
+  return loadTetrahedron(object, object.d_indices[t]);
 }
 
 __device__ __forceinline__ float extentOf(const LoadedTetrahedron& t) { return vorx::extentOf(t.box); }
