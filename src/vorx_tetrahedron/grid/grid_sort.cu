@@ -11,16 +11,6 @@
 
 namespace vorx {
 
-struct compare_int2_smaller {
-  __host__ __device__ bool operator()(const int2& a, const int2& b) const {
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-  }
-};
-
-struct compare_int2_equal {
-  __host__ __device__ bool operator()(const int2& a, const int2& b) const { return a.x == b.x && a.y == b.y; }
-};
-
 struct switch_to_small_large_entry {
   __host__ __device__ void operator()(int2& p) const {
     if (p.x > p.y) {
@@ -31,10 +21,25 @@ struct switch_to_small_large_entry {
   }
 };
 
-/// 1 where a sorted pair repeats the one before it.
+/// A pair as one 64-bit key, first index in the high half: ranks are never
+/// negative, so keys sort as the pairs do lexicographically, and a key sort
+/// is a radix sort where a sort of int2 with a comparator is a merge sort.
+struct PairToKey {
+  __host__ __device__ unsigned long long operator()(const int2& p) const {
+    return (static_cast<unsigned long long>(static_cast<unsigned int>(p.x)) << 32) | static_cast<unsigned int>(p.y);
+  }
+};
+
+struct KeyToPair {
+  __host__ __device__ int2 operator()(unsigned long long key) const {
+    return make_int2(static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffffull));
+  }
+};
+
+/// 1 where a sorted key repeats the one before it.
 struct RepeatsPrevious {
-  const int2* pairs;
-  __host__ __device__ int operator()(int i) const { return i > 0 && compare_int2_equal()(pairs[i - 1], pairs[i]); }
+  const unsigned long long* keys;
+  __host__ __device__ int operator()(int i) const { return i > 0 && keys[i - 1] == keys[i]; }
 };
 
 struct IsSet {
@@ -47,12 +52,15 @@ struct IsSet {
 // AddressSanitizer reports.
 int sortAndUniquePairs(int2* pairs, int count) {
   if (count <= 0) return 0;
-  thrust::sort(thrust::device, pairs, pairs + count, compare_int2_smaller());
+  const auto keys = DeviceBuffer<unsigned long long>::allocate(static_cast<std::size_t>(count));
+  thrust::transform(thrust::device, pairs, pairs + count, keys.get(), PairToKey());
+  thrust::sort(thrust::device, keys.get(), keys.get() + count);
   const auto repeats = DeviceBuffer<int>::allocate(static_cast<std::size_t>(count));
   thrust::transform(thrust::device, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(count),
-                    repeats.get(), RepeatsPrevious{pairs});
-  int2* end = thrust::remove_if(thrust::device, pairs, pairs + count, repeats.get(), IsSet());
-  return static_cast<int>(end - pairs);
+                    repeats.get(), RepeatsPrevious{keys.get()});
+  unsigned long long* end = thrust::remove_if(thrust::device, keys.get(), keys.get() + count, repeats.get(), IsSet());
+  thrust::transform(thrust::device, keys.get(), end, pairs, KeyToPair());
+  return static_cast<int>(end - keys.get());
 }
 
 void orderPairsSmallLarge(int2* pairs, int count) {
