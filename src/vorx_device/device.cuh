@@ -11,7 +11,8 @@
 //   vorx::device::launchCooperative<Kernel>(grid, block, args...)
 //   vorx::device::forEachThreadOfBlock(body) with VORX_BLOCK_SHARED arrays,
 //   vorx::device::tryLock(word) and vorx::device::unlock(word) for a lock word
-//   in device memory (the memory ordering of a critical section is theirs).
+//   in device memory (the memory ordering of a critical section is theirs),
+//   vorx::device::loadRelaxed(word) for a word other threads set atomically.
 
 #if defined(VORX_DEVICE_CUDA)
 #if !defined(__CUDACC__)

@@ -56,6 +56,10 @@ inline unsigned int atomicExch(unsigned int* address, unsigned int value) {
   return __atomic_exchange_n(address, value, __ATOMIC_ACQ_REL);
 }
 
+inline unsigned int atomicOr(unsigned int* address, unsigned int value) {
+  return __atomic_fetch_or(address, value, __ATOMIC_RELAXED);
+}
+
 inline void __threadfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 
 namespace vorx::device {
@@ -70,5 +74,9 @@ inline bool tryLock(int* word) {
 /// Releases a lock word: every earlier write of this thread is visible to
 /// the next holder. A release store is all the host needs.
 inline void unlock(int* word) { __atomic_store_n(word, 0, __ATOMIC_RELEASE); }
+
+/// Reads a word that other threads of the launch may be setting with
+/// atomics, without ordering anything else (a bit-map check before an atomicOr).
+inline unsigned int loadRelaxed(const unsigned int* word) { return __atomic_load_n(word, __ATOMIC_RELAXED); }
 
 }  // namespace vorx::device

@@ -37,6 +37,12 @@ __device__ __forceinline__ void unlock(int* word) {
   atomicExch(word, 0);
 }
 
+/// Reads a word that other threads of the launch may be setting with
+/// atomics, without ordering anything else (a bit-map check before an atomicOr).
+__device__ __forceinline__ unsigned int loadRelaxed(const unsigned int* word) {
+  return *static_cast<const volatile unsigned int*>(word);
+}
+
 /// One phase of a cooperative kernel: this thread's part, then the barrier.
 /// Every thread of the block must reach it.
 template <typename Body>

@@ -148,6 +148,8 @@ void GridCuda::allocateRankedBuffers(int id, CollObjCuda& object) {
   m_order[id].adopt(order, count);
   m_data.d_order[id] = order;
   computeSpatialOrder(object, order);
+  m_occupancy[id] = DeviceBuffer<unsigned int>::allocate(kOccupancyWords);
+  m_data.d_occupancy[id] = m_occupancy[id].get();
   m_rankedTets[id] = DeviceBuffer<uint4>::allocate(count);
   m_data.d_rankedTets[id] = m_rankedTets[id].get();
   constexpr unsigned int kThreads = 256;
@@ -217,7 +219,7 @@ bool GridCuda::objBBoxOverlap() { return wrapper_cuda::objBBoxOverlap(); }
 
 std::uint64_t GridCuda::ownBytes() const {
   return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_boxes[0].bytes() + m_boxes[1].bytes() +
-         m_order[0].bytes() + m_order[1].bytes() + m_rankedTets[0].bytes() + m_rankedTets[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_pairs.bytes();
+         m_order[0].bytes() + m_order[1].bytes() + m_rankedTets[0].bytes() + m_rankedTets[1].bytes() + m_occupancy[0].bytes() + m_occupancy[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_pairs.bytes();
 }
 
 // The levels follow the frame's largest tetrahedra: one that has grown past
@@ -283,6 +285,11 @@ void GridCuda::populateGridGlobal(unsigned int threads, bool selfCollision) {
   const float3 hi = wrapper_cuda::bbIntersectionMax[0];
   m_timePopulate = 0.0f;
   m_timePopulate = timeOnDevice([&] {
+    for (int id : {0, 1}) cudaMemset(m_occupancy[id].get(), 0, m_occupancy[id].bytes());
+    for (CollObjCuda* object : {m_objA, m_objB}) {
+      cuda::launchStoreTetrahedra(blocksOver(object->m_data.numIndices, threads), dim3(threads), d_data,
+                                  object->d_data, lo, hi, selfCollision);
+    }
     cuda::launchPopulateGrid(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data, m_objA->d_data,
                              lo, hi, selfCollision);
     cuda::launchPopulateGrid(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data, m_objB->d_data,

@@ -140,6 +140,7 @@ class GridCuda {
   DeviceBuffer<StoredBox> m_boxes[2];
   DeviceBuffer<int> m_order[2];
   DeviceBuffer<uint4> m_rankedTets[2];
+  DeviceBuffer<unsigned int> m_occupancy[2];
   DeviceBuffer<PackedTetrahedron> m_packed[2];
   DeviceBuffer<int2> m_pairs;
   int m_buildLevels = 1;

@@ -34,6 +34,11 @@ struct alignas(64) PackedTetrahedron {
   float4 v[4];
 };
 
+/// Words of an object's occupancy map (occupancy.cuh): 64^3 bits, then one
+/// word that is non-zero when a box covered too many cells to be marked.
+inline constexpr int kOccupancyAllWord = 64 * 64 * 64 / 32;
+inline constexpr int kOccupancyWords = kOccupancyAllWord + 1;
+
 struct GridData {
   int2* d_grid;         ///< gridSize x bucketSize entries (see bucket.cuh for a bucket's layout)
   std::int32_t gridSize;    ///< buckets
@@ -58,6 +63,8 @@ struct GridData {
   /// when the grid is built: the population reads them in rank order instead
   /// of gathering them through d_order from all over the index array.
   const uint4* d_rankedTets[2];
+  /// Per object id, where its tetrahedra are this frame (occupancy.cuh).
+  unsigned int* d_occupancy[2];
 };
 
 static_assert(std::is_trivially_copyable_v<GridData>, "GridData is copied byte for byte to the device");
@@ -75,7 +82,8 @@ static_assert(offsetof(GridData, d_order) == 56);
 static_assert(offsetof(GridData, d_boxes) == 72);
 static_assert(offsetof(GridData, d_packed) == 88);
 static_assert(offsetof(GridData, d_rankedTets) == 104);
-static_assert(sizeof(GridData) == 120);
+static_assert(offsetof(GridData, d_occupancy) == 120);
+static_assert(sizeof(GridData) == 136);
 static_assert(sizeof(PackedTetrahedron) == 64);
 static_assert(sizeof(StoredBox) == 32);
 

@@ -3,6 +3,7 @@
 #include "vorx_tetrahedron/common/device_counters.cuh"
 #include "vorx_tetrahedron/grid/grid_insert.cuh"
 #include "vorx_tetrahedron/grid/grid_narrow_phase.cuh"
+#include "vorx_tetrahedron/grid/occupancy.cuh"
 #include "vorx_tetrahedron/grid/grid_query.cuh"
 #include "vorx_tetrahedron/narrow_phase/bary_core.cuh"
 
@@ -35,27 +36,42 @@ __device__ __forceinline__ void storeCanonical(const LoadedTetrahedron& tet, Pac
   for (int k = 0; k < 4; ++k) packed.v[k] = make_float4(ordered[k]->x, ordered[k]->y, ordered[k]->z, 0.0f);
 }
 
-/// The tetrahedron of rank `rank` as the population stored it this frame.
-__device__ __forceinline__ LoadedTetrahedron storedTetrahedron(const GridData& grid, int objectId, unsigned int rank) {
-  LoadedTetrahedron tet;
-  unpack(grid.d_packed[objectId][rank], tet.v);
+/// The box of the tetrahedron of rank `rank` as the population stored it this frame.
+__device__ __forceinline__ TetrahedronBox storedBox(const GridData& grid, int objectId, unsigned int rank) {
   const StoredBox box = grid.d_boxes[objectId][rank];
-  tet.box = TetrahedronBox{box.lo, box.hi};
-  return tet;
+  return TetrahedronBox{box.lo, box.hi};
 }
 
 /// Runs the test on the tetrahedra of ranks ra of A and rb of B (A's first);
-/// on contact counts the pair and marks tetrahedra a and b in their results.
-__device__ __forceinline__ void testAndMark(const GridData& grid, GridNarrowPhase narrow, int objectA, int ra, int a,
+/// on contact marks tetrahedra a and b in their results and returns true.
+__device__ __forceinline__ bool testAndMark(const GridData& grid, GridNarrowPhase narrow, int objectA, int ra, int a,
                                             int2* resultsA, int objectB, int rb, int b, int2* resultsB) {
   float3 va[4];
   float3 vb[4];
   unpack(grid.d_packed[objectA][ra], va);
   unpack(grid.d_packed[objectB][rb], vb);
-  if (!overlaps(narrow, va, vb)) return;
-  atomicAdd(&collisionCountVORX, 1u);
+  if (!overlaps(narrow, va, vb)) return false;
   markOnce(resultsA, a, b, grid.frame);
   markOnce(resultsB, b, a, grid.frame);
+  return true;
+}
+
+/// Tests the pairs of one block, pairTest(i) for pair i, and adds the block's
+/// collisions to the frame's count with one global atomic: a global atomic
+/// per colliding pair would have every core queue on one counter.
+template <typename PairTest>
+__device__ __forceinline__ void testPairsOfBlock(int numPairs, PairTest&& pairTest) {
+  VORX_BLOCK_SHARED unsigned int blockCollisions;
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t == 0) blockCollisions = 0;
+  });
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    const long long i = static_cast<long long>(blockIdx.x) * blockDim.x + t;
+    if (i < numPairs && pairTest(static_cast<int>(i))) atomicAdd(&blockCollisions, 1u);
+  });
+  device::forEachThreadOfBlock([&](unsigned int t) {
+    if (t == 0 && blockCollisions != 0) atomicAdd(&collisionCountVORX, blockCollisions);
+  });
 }
 
 /// Candidate pairs of one thread on their way into the pair list.
@@ -128,8 +144,8 @@ __global__ void kRankTetrahedra(CollObjData* pObject, const int* order, uint4* r
   rankedTets[rank] = object.d_indices[order[rank]];
 }
 
-__global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxMin, float3 boxMax,
-                              bool selfCollision) {
+__global__ void kStoreTetrahedra(GridData* pGrid, CollObjData* pObject, float3 boxMin, float3 boxMax,
+                                 bool selfCollision) {
   const GridData grid = *pGrid;
   const CollObjData& object = *pObject;
   const unsigned int rank = threadIndex();
@@ -137,9 +153,33 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
   const int objectId = object.objectId;
   const LoadedTetrahedron tet = loadTetrahedron(object, grid.d_rankedTets[objectId][rank]);
   grid.d_boxes[objectId][rank] = StoredBox{tet.box.lo, tet.box.hi};
-  storeCanonical(tet, grid.d_packed[objectId][rank]);
+  // Outside both objects' boxes a tetrahedron is never inserted, walked or
+  // tested against the other object; its box alone tells the kernels so.
   if (!selfCollision && boxesApart(tet.box, TetrahedronBox{boxMin, boxMax})) return;
-  const float extent = extentOf(tet.box);
+  storeCanonical(tet, grid.d_packed[objectId][rank]);
+  markOccupied(grid.d_occupancy[objectId], occupancyFrame(object), tet.box);
+}
+
+/// True when a tetrahedron of X (box `box`) can overlap a tetrahedron of the
+/// other object Y: it meets a cell Y's tetrahedra cover this frame.
+__device__ __forceinline__ bool mayMeetOther(const GridData& grid, const CollObjData& Y, const TetrahedronBox& box) {
+  return touchesOccupied(grid.d_occupancy[Y.objectId], occupancyFrame(Y), box);
+}
+
+__global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxMin, float3 boxMax,
+                              bool selfCollision) {
+  const GridData grid = *pGrid;
+  const CollObjData& object = *pObject;
+  const unsigned int rank = threadIndex();
+  if (rank >= object.numIndices) return;
+  const int objectId = object.objectId;
+  const StoredBox stored = grid.d_boxes[objectId][rank];
+  const TetrahedronBox box{stored.lo, stored.hi};
+  if (!selfCollision) {
+    if (boxesApart(box, TetrahedronBox{boxMin, boxMax})) return;
+    if (!mayMeetOther(grid, *grid.d_objects[1 - objectId], box)) return;
+  }
+  const float extent = extentOf(box);
   if (!isFinite(extent)) {
     atomicAdd(&grid.d_status->skippedTetrahedra, 1u);
     return;
@@ -147,7 +187,7 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
   const float halfCell = grid.halfCell[objectId];
   const int level = levelOf(extent, halfCell, grid.numLevels);
   const LevelFrame frame = levelFrame(halfCell, level, object.d_gridMinBox[0]);
-  const CellRange cells = cellRangeOf(tet.box, frame);
+  const CellRange cells = cellRangeOf(box, frame);
   if (cellCount(cells) > kMaxCellsPerTetrahedron) {
     atomicAdd(&grid.d_status->skippedTetrahedra, 1u);
     return;
@@ -168,17 +208,16 @@ __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* 
   const CollObjData& Y = *pY;
   const unsigned int rank = threadIndex();
   if (rank >= X.numIndices) return;
-  const LoadedTetrahedron tet = storedTetrahedron(grid, X.objectId, rank);
+  const TetrahedronBox box = storedBox(grid, X.objectId, rank);
   const bool self = pX == pY;
-  // Nothing of Y lies outside Y's box.
-  if (!self && boxesApart(tet.box, TetrahedronBox{Y.d_gridMinBox[0], Y.d_gridMaxBox[0]})) return;
+  if (!self && !mayMeetOther(grid, Y, box)) return;
   const int own = static_cast<int>(rank);
   const WalkRole role{self ? own : -1, !self && !first, grid.halfCell[X.objectId]};
   // Pairs gather in a small local batch and take their places in the list
   // with one atomic add per batch: a counter that every thread bumps for
   // every pair is the walk's most contended word.
   PairBatch batch;
-  forEachCandidate(grid, Y, tet, role, [&](int u) {
+  forEachCandidate(grid, Y, box, role, [&](int u) {
     batch.add(first ? make_int2(own, u) : make_int2(u, own), pairs, capacity);
   });
   batch.flush(pairs, capacity);
@@ -193,10 +232,10 @@ __global__ void kFindAllPairsSelfCollisions(GridData* pGrid, CollObjData* pObjec
   const int id = object.objectId;
   const int* order = grid.d_order[id];
   const uint4 own = object.d_indices[order[rank]];
-  const LoadedTetrahedron tet = storedTetrahedron(grid, id, rank);
+  const TetrahedronBox box = storedBox(grid, id, rank);
   const WalkRole role{static_cast<int>(rank), false, grid.halfCell[id]};
   PairBatch batch;
-  forEachCandidate(grid, object, tet, role, [&](int u) {
+  forEachCandidate(grid, object, box, role, [&](int u) {
     if (narrow_phase::isNeighborTetrahedron(own, object.d_indices[order[u]])) return;
     batch.add(make_int2(static_cast<int>(rank), u), pairs, capacity);
   });
@@ -205,30 +244,30 @@ __global__ void kFindAllPairsSelfCollisions(GridData* pGrid, CollObjData* pObjec
 
 __global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB,
                                     GridNarrowPhase narrow) {
-  const int i = static_cast<int>(threadIndex());
-  if (i >= numPairs) return;
   const GridData& grid = *pGrid;
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
-  const int2 pair = pairs[i];
-  testAndMark(grid, narrow, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision, B.objectId,
-              pair.y, grid.d_order[B.objectId][pair.y], B.d_indicesCollision);
+  testPairsOfBlock(numPairs, [&](int i) {
+    const int2 pair = pairs[i];
+    return testAndMark(grid, narrow, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision,
+                       B.objectId, pair.y, grid.d_order[B.objectId][pair.y], B.d_indicesCollision);
+  });
 }
 
 __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pObject,
                                         GridNarrowPhase narrow) {
-  const int i = static_cast<int>(threadIndex());
-  if (i >= numPairs) return;
   const GridData& grid = *pGrid;
   const CollObjData& object = *pObject;
   const int id = object.objectId;
   const int* order = grid.d_order[id];
-  // The lower index goes first, as in the brute force: a test need not be
-  // symmetric on pairs that only touch.
-  int2 pair = pairs[i];
-  if (order[pair.x] > order[pair.y]) pair = make_int2(pair.y, pair.x);
   int2* results = object.d_indicesSelfCollision;
-  testAndMark(grid, narrow, id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results);
+  testPairsOfBlock(numPairs, [&](int i) {
+    // The lower index goes first, as in the brute force: a test need not be
+    // symmetric on pairs that only touch.
+    int2 pair = pairs[i];
+    if (order[pair.x] > order[pair.y]) pair = make_int2(pair.y, pair.x);
+    return testAndMark(grid, narrow, id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results);
+  });
 }
 
 __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObjData* pY, GridNarrowPhase narrow) {
@@ -238,20 +277,22 @@ __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObj
   const unsigned int rank = threadIndex();
   if (rank >= X.numIndices) return;
   const int own = grid.d_order[X.objectId][rank];
-  const LoadedTetrahedron tet = storedTetrahedron(grid, X.objectId, rank);
+  const TetrahedronBox box = storedBox(grid, X.objectId, rank);
   const bool self = pX == pY;
-  if (!self && boxesApart(tet.box, TetrahedronBox{Y.d_gridMinBox[0], Y.d_gridMaxBox[0]})) return;
+  if (!self && !mayMeetOther(grid, Y, box)) return;
+  float3 vertices[4];
+  unpack(grid.d_packed[X.objectId][rank], vertices);
   // A is walked through B's grid first (the driver's order), then B through A's.
   const WalkRole role{self ? static_cast<int>(rank) : -1, !self && X.objectId == 1, grid.halfCell[X.objectId]};
   const int* orderY = grid.d_order[Y.objectId];
-  forEachCandidate(grid, Y, tet, role, [&](int candidate) {
+  forEachCandidate(grid, Y, box, role, [&](int candidate) {
     const int u = orderY[candidate];
     if (bothMarked(X.d_indicesCollision, own, Y.d_indicesCollision, u, grid.frame)) return;
     float3 other[4];
     unpack(grid.d_packed[Y.objectId][candidate], other);
     // Within one object the lower index goes first, as in the brute force.
     const bool ownFirst = !self || own < u;
-    if (!(ownFirst ? overlaps(narrow, tet.v, other) : overlaps(narrow, other, tet.v))) return;
+    if (!(ownFirst ? overlaps(narrow, vertices, other) : overlaps(narrow, other, vertices))) return;
     markOnce(X.d_indicesCollision, own, u, grid.frame);
     markOnce(Y.d_indicesCollision, u, own, grid.frame);
   });
@@ -273,6 +314,11 @@ void launchRankTetrahedra(dim3 blocks, dim3 threads, CollObjData* object, const 
   device::launch<kRankTetrahedra>(blocks, threads, object, order, rankedTets);
 }
 
+void launchStoreTetrahedra(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin,
+                           float3 boxMax, bool selfCollision) {
+  device::launch<kStoreTetrahedra>(blocks, threads, grid, object, boxMin, boxMax, selfCollision);
+}
+
 void launchPopulateGrid(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax,
                         bool selfCollision) {
   device::launch<kPopulateGrid>(blocks, threads, grid, object, boxMin, boxMax, selfCollision);
@@ -290,12 +336,12 @@ void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, GridData* grid,
 
 void launchCheckPairCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs, CollObjData* A,
                                CollObjData* B, GridNarrowPhase narrow) {
-  device::launch<checkPairCollisions>(blocks, threads, grid, numPairs, pairs, A, B, narrow);
+  device::launchCooperative<checkPairCollisions>(blocks, threads, grid, numPairs, pairs, A, B, narrow);
 }
 
 void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs,
                                    CollObjData* object, GridNarrowPhase narrow) {
-  device::launch<checkPairSelfCollisions>(blocks, threads, grid, numPairs, pairs, object, narrow);
+  device::launchCooperative<checkPairSelfCollisions>(blocks, threads, grid, numPairs, pairs, object, narrow);
 }
 
 void launchCheckCollisionNoPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y,

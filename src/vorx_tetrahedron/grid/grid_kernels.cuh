@@ -26,6 +26,12 @@ __global__ void kRankTetrahedra(CollObjData* object, const int* order, uint4* ra
 /// frame, and enters it into the cells its box covers at its level. Without
 /// selfCollision only tetrahedra whose box meets the overlap box
 /// [boxMin, boxMax] (touching counts) are entered.
+/// Keeps each tetrahedron's box for the frame, by rank, and for those that
+/// meet the box (boxMin, boxMax) both objects share (all, with
+/// self-collisions) its canonically ordered vertices and its cells in the
+/// object's occupancy map.
+__global__ void kStoreTetrahedra(GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax,
+                                 bool selfCollision);
 __global__ void kPopulateGrid(GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax, bool selfCollision);
 
 /// Appends every candidate pair of X's tetrahedra in Y's grid, as spatial

@@ -15,6 +15,8 @@ void launchInitializeHierarchialGrids(dim3 blocks, dim3 threads, GridData* grid)
 void launchInitializeBuckets(dim3 blocks, dim3 threads, int2* table, int gridSize, int bucketSize);
 void launchSpatialCodes(dim3 blocks, dim3 threads, CollObjData* object, unsigned int* codes, int* order);
 void launchRankTetrahedra(dim3 blocks, dim3 threads, CollObjData* object, const int* order, uint4* rankedTets);
+void launchStoreTetrahedra(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin,
+                           float3 boxMax, bool selfCollision);
 void launchPopulateGrid(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax,
                         bool selfCollision);
 void launchFindAllPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y, bool first,

@@ -38,12 +38,13 @@ __device__ __forceinline__ bool reportedByFirstWalk(const GridData& grid, const 
          levelOf(extentT, role.ownHalfCell, grid.numLevels);
 }
 
-/// Calls onCandidate(u) once for every candidate u of `tet` in Y's grid.
+/// Calls onCandidate(u) once for every candidate u in Y's grid of the
+/// tetrahedron with box `own`.
 template <typename OnCandidate>
 __device__ __forceinline__ void forEachCandidate(const GridData& grid, const CollObjCuda::CollObjData& Y,
-                                                 const LoadedTetrahedron& tet, const WalkRole& role,
+                                                 const TetrahedronBox& own, const WalkRole& role,
                                                  OnCandidate&& onCandidate) {
-  const float extent = extentOf(tet.box);
+  const float extent = extentOf(own);
   if (!isFinite(extent)) return;
   const int objectY = Y.objectId;
   const float halfCell = grid.halfCell[objectY];
@@ -51,7 +52,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
   const StoredBox* boxes = grid.d_boxes[objectY];
   for (int level = levelOf(extent, halfCell, grid.numLevels); level <= grid.numLevels; ++level) {
     const LevelFrame frame = levelFrame(halfCell, level, originPoint);
-    const CellRange cells = cellRangeOf(tet.box, frame);
+    const CellRange cells = cellRangeOf(own, frame);
     if (cellCount(cells) > kMaxCellsPerTetrahedron) continue;
     forEachCell(cells, [&](int3 cell) {
       const CellKey key = makeCellKey(cellOffset(cell, frame.origin), level, objectY);
@@ -61,8 +62,8 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
         if (u == role.self) return false;
         const StoredBox stored = boxes[u];
         const TetrahedronBox other{stored.lo, stored.hi};
-        if (boxesApart(tet.box, other)) return true;
-        const int3 lowestShared = frame.cellOf(max3(tet.box.lo, other.lo));
+        if (boxesApart(own, other)) return true;
+        const int3 lowestShared = frame.cellOf(max3(own.lo, other.lo));
         if (lowestShared.x != cell.x || lowestShared.y != cell.y || lowestShared.z != cell.z) return true;
         if (role.secondWalk && reportedByFirstWalk(grid, role, extent, other)) return true;
         onCandidate(u);
