@@ -15,6 +15,10 @@ packages=(
 # and its plots, drawn by Debian's python3 with matplotlib.
 packages+=(libembree-dev python3-matplotlib)
 
+# The demo: a GLFW window with OpenGL through GLEW and Dear ImGui; its test
+# runs it under Xvfb with Mesa and drives it with xdotool.
+packages+=(libglfw3-dev libglew-dev libimgui-dev libstb-dev libgl1-mesa-dri xvfb xauth xdotool x11-utils imagemagick)
+
 # The CPU backend runs Thrust on OpenMP: the CUDA toolkit's copy where it
 # builds beside the CPU device, Debian's otherwise (the build decides).
 packages+=(libthrust-dev)
