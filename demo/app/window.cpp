@@ -61,6 +61,8 @@ bool Window::init() {
   std::printf("Supported OpenGL is %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   std::printf("Supported GLSL is %s\n", reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
   glfwSetInputMode(m_window, GLFW_STICKY_MOUSE_BUTTONS, GLFW_TRUE);
+  // Keys are polled once per frame: a tap shorter than a frame still counts.
+  glfwSetInputMode(m_window, GLFW_STICKY_KEYS, GLFW_TRUE);
   glfwSetWindowUserPointer(m_window, this);
   glfwSetFramebufferSizeCallback(m_window, framebufferSizeCallback);
   glfwSwapInterval(vsync ? 1 : 0);

@@ -11,23 +11,12 @@
 
 #include "camera/camera.hpp"
 #include "render/render_mesh.hpp"
+#include "render/render_scene.hpp"
 #include "render/shader_program.hpp"
 
 namespace vorx::rendering {
 
 class Window;
-
-/// What the draw pass draws: meshes grouped under a model matrix, and the light.
-struct RenderScene {
-  struct Group {
-    const Eigen::Matrix4f* model;
-    std::vector<RenderMesh*> meshes;
-  };
-  std::vector<Group> groups;
-  /// The "DirectionalLight" block: colour (r, g, b, a), direction (x, y, z),
-  /// ambient factor, diffuse factor, and three floats of padding.
-  float light[12] = {1, 1, 1, 1, 0, -1, -1, 0, 0.5f, 0, 0, 0};
-};
 
 class TetrahedronRenderer {
  public:

@@ -32,19 +32,19 @@ fail() {
   exit 1
 }
 
-shot() {  # shot NAME -> prints "<drawn> <highlighted>" of a screenshot
+shot() {  # shot NAME -> prints "<drawn> <highlighted> <background>" of a screenshot
   /usr/bin/import -window root "$out/$1.png"
   /usr/bin/convert "$out/$1.png" "$out/$1.ppm"
   /usr/bin/python3 "$here/screen_pixels.py" "$out/$1.ppm"
 }
 
-# wait_for NAME SECONDS CONDITION: screenshots until CONDITION (on $drawn and
-# $highlighted) holds; fails after SECONDS.
+# wait_for NAME SECONDS CONDITION: screenshots until CONDITION (on $drawn,
+# $highlighted and $background) holds; fails after SECONDS.
 wait_for() {
   local name="$1" seconds="$2" condition="$3" deadline=$((SECONDS + $2))
   while :; do
     kill -0 "$pid" 2>/dev/null || fail "the demo ended while waiting for $name"
-    read -r drawn highlighted < <(shot "$name")
+    read -r drawn highlighted background < <(shot "$name")
     if eval "$condition"; then
       echo "$name: $drawn pixels drawn, $highlighted highlighted"
       return 0
@@ -62,22 +62,25 @@ click() {  # click X Y: move first, so that the panel sees the pointer over the 
   sleep 0.3
 }
 
-# The first frames are drawn once the clear colour shows around the meshes.
-wait_for started 60 '[ "$drawn" -gt 0 ] && [ "$drawn" -lt 200000 ]'
+# The first frames are drawn once the clear colour fills the view (the
+# first scene's meshes are there only where the assets were generated).
+wait_for started 60 '[ "$background" -gt 100000 ]'
 
 # Scene selector: the combo in the panel's first row, then the item (17 rows
 # of 17 pixels below it; "Contact colliding" is the 16th).
 click 180 46
 click 180 $((46 + 17 * 16))
-wait_for before 20 '[ "$drawn" -gt 100 ] && [ "$drawn" -lt 200000 ] && [ "$highlighted" -eq 0 ]'
+wait_for before 20 '[ "$drawn" -gt 100 ] && [ "$background" -gt 100000 ] && [ "$highlighted" -eq 0 ]'
 
 # "Check Collision": below the two transform nodes, the methods, the block
 # size and the overlap tests.
 click 74 "${CHECK_Y:-246}"
 wait_for after 20 '[ "$highlighted" -gt 200 ]'
 
-xdotool key --window "$window" Escape
-for _ in $(seq 100); do
+xdotool keydown Escape
+sleep 0.2
+xdotool keyup Escape
+for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Counts pixels of a screenshot (binary PPM) in the 3D view, right of the panel.
 
-  screen_pixels.py SHOT.ppm  ->  "<drawn> <highlighted>"
+  screen_pixels.py SHOT.ppm  ->  "<drawn> <highlighted> <background>"
 
 drawn: pixels that differ from the clear colour (0.9 grey); highlighted:
-pixels of the highlight colour of mesh B, where green clearly leads.
+pixels of the highlight colour of mesh B, where green clearly leads;
+background: pixels of the clear colour (the scene has been drawn).
 """
 
 import sys
@@ -34,7 +35,7 @@ def read_ppm(path):
 
 def main():
     width, height, pixels = read_ppm(sys.argv[1])
-    drawn = highlighted = 0
+    drawn = highlighted = background = 0
     # Every second pixel of every second row is plenty for both counts.
     for y in range(0, height, 2):
         row = y * width * 3
@@ -42,9 +43,11 @@ def main():
             r, g, b = pixels[row + 3 * x], pixels[row + 3 * x + 1], pixels[row + 3 * x + 2]
             if abs(r - 229) + abs(g - 229) + abs(b - 229) > 30:
                 drawn += 1
+            else:
+                background += 1
             if g > 40 and g > 2 * r and g > 2 * b:
                 highlighted += 1
-    print(drawn, highlighted)
+    print(drawn, highlighted, background)
 
 
 if __name__ == "__main__":
