@@ -23,6 +23,25 @@ constexpr float kMenuY = 10.0f;
 constexpr float kMenuWidth = 520.0f;
 constexpr float kMenuHeight = 760.0f;
 
+/// Prints the frame rate of the last ten seconds, with the scene shown.
+class FrameRateReport {
+ public:
+  explicit FrameRateReport(Clock::time_point start) : m_start(start) {}
+
+  void frameDone(Clock::time_point now, const std::string& scene) {
+    ++m_frames;
+    const double seconds = std::chrono::duration<double>(now - m_start).count();
+    if (seconds < 10.0) return;
+    std::cout << "frame rate: " << static_cast<double>(m_frames) / seconds << " fps (" << scene << ")" << std::endl;
+    m_start = now;
+    m_frames = 0;
+  }
+
+ private:
+  Clock::time_point m_start;
+  long m_frames = 0;
+};
+
 }  // namespace
 
 Application::Application(std::string title, int width, int height, bool vsync, std::vector<ILogic*> logics)
@@ -81,6 +100,7 @@ void Application::run() {
   FixedStepClock clock(stepLength(kUpdatesPerSecond), kMaxUpdatesPerFrame);
   const Milliseconds frame = frameLength(kMaxFrameRate);
   Clock::time_point previous = Clock::now();
+  FrameRateReport frameRate(previous);
   while (!m_window.shouldClose()) {
     const Clock::time_point frameStart = Clock::now();
     ILogic& logic = *m_logics[m_current];
@@ -96,6 +116,7 @@ void Application::run() {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     m_window.swapAndPoll();
     previous = frameStart;
+    frameRate.frameDone(frameStart, m_logics[m_current]->name);
     if (!m_window.vsync) {
       while (Clock::now() < frameStart + frame) std::this_thread::sleep_for(Milliseconds(1));
     }

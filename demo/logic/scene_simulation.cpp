@@ -29,8 +29,6 @@ SceneSimulation::SceneSimulation(const SceneEntry& entry)
   std::tie(modelA, tetsA, transformA, modelB, tetsB, transformB) = entry.loader();
   worldA.resize(modelA.size());
   worldB.resize(modelB.size());
-  trianglesA = rendering::tetrahedronTriangles(tetsA);
-  trianglesB = rendering::tetrahedronTriangles(tetsB);
   updateModelMatrices();
 }
 
@@ -148,8 +146,8 @@ void SceneSimulation::runQuery() {
   if (!benchmarkRunning) message.clear();
   hostTime = result.hostTime;
   deviceTime = result.deviceTime;
-  collidingA = rendering::appendCollidingTriangles(*result.answersA, trianglesA, collidingTrianglesA);
-  collidingB = rendering::appendCollidingTriangles(*result.answersB, trianglesB, collidingTrianglesB);
+  collidingA = rendering::appendCollidingTriangles(*result.answersA, tetsA, collidingTrianglesA);
+  collidingB = rendering::appendCollidingTriangles(*result.answersB, tetsB, collidingTrianglesB);
   if (benchmarkRunning) recordBenchmark(result);
 }
 

@@ -58,7 +58,6 @@ class SceneSimulation {
   Eigen::Matrix4f modelMatrixA = Eigen::Matrix4f::Identity();
   Eigen::Matrix4f modelMatrixB = Eigen::Matrix4f::Identity();
   Positions worldA, worldB;
-  std::vector<std::uint32_t> trianglesA, trianglesB;
 
   // Settings, written by the panel.
   BenchmarkSettings settings;  ///< method 2, SAT, 128 threads per block, DJB2, no self-collisions

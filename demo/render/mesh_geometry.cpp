@@ -4,13 +4,15 @@
 
 namespace vorx::rendering {
 
+void appendTetrahedronTriangles(const Vector4u& t, std::vector<std::uint32_t>& triangles) {
+  const std::uint32_t a = t[0], b = t[1], c = t[2], d = t[3];
+  triangles.insert(triangles.end(), {a, b, d, b, c, d, c, a, d, a, c, b});
+}
+
 std::vector<std::uint32_t> tetrahedronTriangles(const std::vector<Vector4u>& tetrahedra) {
   std::vector<std::uint32_t> triangles;
   triangles.reserve(12 * tetrahedra.size());
-  for (const Vector4u& t : tetrahedra) {
-    const std::uint32_t a = t[0], b = t[1], c = t[2], d = t[3];
-    triangles.insert(triangles.end(), {a, b, d, b, c, d, c, a, d, a, c, b});
-  }
+  for (const Vector4u& t : tetrahedra) appendTetrahedronTriangles(t, triangles);
   return triangles;
 }
 
@@ -32,14 +34,14 @@ std::vector<float> vertexNormals(const std::vector<Eigen::Vector3f>& positions,
   return normals;
 }
 
-int appendCollidingTriangles(const std::vector<int>& answers, const std::vector<std::uint32_t>& triangles,
+int appendCollidingTriangles(const std::vector<int>& answers, const std::vector<Vector4u>& tetrahedra,
                              std::vector<std::uint32_t>& highlighted) {
   highlighted.clear();
   int count = 0;
-  for (std::size_t i = 0; i < answers.size() && 12 * i + 12 <= triangles.size(); ++i) {
+  for (std::size_t i = 0; i < answers.size() && i < tetrahedra.size(); ++i) {
     if (answers[i] == -1) continue;
     ++count;
-    highlighted.insert(highlighted.end(), triangles.begin() + 12 * i, triangles.begin() + 12 * i + 12);
+    appendTetrahedronTriangles(tetrahedra[i], highlighted);
   }
   return count;
 }

@@ -20,9 +20,13 @@ std::vector<std::uint32_t> tetrahedronTriangles(const std::vector<Vector4u>& tet
 std::vector<float> vertexNormals(const std::vector<Eigen::Vector3f>& positions,
                                  const std::vector<std::uint32_t>& triangles);
 
-/// Appends the 12 triangle indices of every tetrahedron whose answer is not
-/// -1 to `highlighted` (emptied first); returns how many there are.
-int appendCollidingTriangles(const std::vector<int>& answers, const std::vector<std::uint32_t>& triangles,
+/// Appends the four triangles of one tetrahedron, as tetrahedronTriangles orders them.
+void appendTetrahedronTriangles(const Vector4u& tetrahedron, std::vector<std::uint32_t>& triangles);
+
+/// Replaces `highlighted` with the 12 triangle indices of every tetrahedron
+/// whose answer is not -1 (as tetrahedronTriangles lists them); returns how
+/// many there are.
+int appendCollidingTriangles(const std::vector<int>& answers, const std::vector<Vector4u>& tetrahedra,
                              std::vector<std::uint32_t>& highlighted);
 
 }  // namespace vorx::rendering

@@ -2,6 +2,8 @@
 
 #include "render/mesh_geometry.hpp"
 
+#include <algorithm>
+
 namespace vorx::rendering {
 
 void Material::setColour(float r, float g, float b, float a) {
@@ -60,27 +62,18 @@ void RenderMesh::setupBuffers() {
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
-
-void RenderMesh::deleteBuffers() {
-  const GLuint arrays[2] = {m_baseArray, m_highlightArray};
-  glDeleteVertexArrays(2, arrays);
-  const GLuint buffers[5] = {m_positionBuffer, m_normalBuffer, m_texCoordBuffer, m_triangleBuffer, m_collidingBuffer};
-  glDeleteBuffers(5, buffers);
+  m_triangleIndices = triangles.size();
+  std::vector<std::uint32_t>().swap(triangles);
+  std::vector<float>().swap(normals);
+  std::vector<float>().swap(texCoords);
 }
 
 void RenderMesh::uploadPositions(const std::vector<Eigen::Vector3f>& vertices) {
   positions.clear();
   for (const Eigen::Vector3f& v : vertices) positions.insert(positions.end(), {v.x(), v.y(), v.z()});
-  const std::size_t bytes = positions.size() * sizeof(float);
-  if (bytes > m_uploadedBytes) {
-    // More vertices than the buffers hold: build them anew at the new size.
-    normals.resize(positions.size(), 0.0f);
-    texCoords.resize(2 * vertices.size(), 0.0f);
-    if (m_uploadedBytes != 0) deleteBuffers();
-    setupBuffers();
-    return;
-  }
+  // Vertices beyond those the mesh was built with belong to no triangle:
+  // only the mesh's own are uploaded, so the buffers never need to grow.
+  const std::size_t bytes = std::min(positions.size() * sizeof(float), m_uploadedBytes);
   glBindBuffer(GL_ARRAY_BUFFER, m_positionBuffer);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), positions.data());
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -102,7 +95,7 @@ void RenderMesh::draw(const ShaderProgram* program, GLuint vertexArray, std::siz
   glUseProgram(0);
 }
 
-void RenderMesh::drawBase() const { draw(baseProgram, m_baseArray, triangles.size()); }
+void RenderMesh::drawBase() const { draw(baseProgram, m_baseArray, m_triangleIndices); }
 
 void RenderMesh::drawHighlight() const { draw(highlightProgram, m_highlightArray, collidingTriangles.size()); }
 

@@ -29,9 +29,11 @@ class RenderMesh {
  public:
   /// Vertices, triangles and normals of a mesh (no OpenGL yet).
   void build(const std::vector<Eigen::Vector3f>& positions, const std::vector<Vector4u>& tetrahedra);
-  /// Creates the buffers and vertex arrays and uploads everything.
+  /// Creates the buffers and vertex arrays and uploads everything; then the
+  /// host copies of the triangles, normals and texture coordinates are
+  /// released (the GPU keeps them; the largest scenes hold millions).
   void setupBuffers();
-  /// Replaces the positions (the vertex count may not shrink below what was uploaded).
+  /// Replaces the positions of the mesh's vertices (animation frames).
   void uploadPositions(const std::vector<Eigen::Vector3f>& positions);
   void uploadColliding();
   void drawBase() const;
@@ -48,7 +50,6 @@ class RenderMesh {
   const ShaderProgram* highlightProgram = nullptr;
 
  private:
-  void deleteBuffers();
   void bindVertexAttributes() const;
   void draw(const ShaderProgram* program, GLuint vertexArray, std::size_t count) const;
 
@@ -61,6 +62,7 @@ class RenderMesh {
   GLuint m_collidingBuffer = 0;
   GLenum m_primitive = GL_TRIANGLES;
   std::size_t m_uploadedBytes = 0;
+  std::size_t m_triangleIndices = 0;  ///< of the uploaded triangle list
 };
 
 }  // namespace vorx::rendering

@@ -133,8 +133,7 @@ TEST(MeshGeometry, FourTrianglesPerTetrahedronAndVertexNormals) {
 }
 
 TEST(MeshGeometry, EveryAnswerButMinusOneIsHighlighted) {
-  const std::vector<std::uint32_t> triangles = rendering::tetrahedronTriangles(
-      {Vector4u(0, 1, 2, 3), Vector4u(1, 2, 3, 4), Vector4u(2, 3, 4, 5)});
+  const std::vector<Vector4u> triangles = {Vector4u(0, 1, 2, 3), Vector4u(1, 2, 3, 4), Vector4u(2, 3, 4, 5)};
   std::vector<std::uint32_t> highlighted = {99};
   EXPECT_EQ(rendering::appendCollidingTriangles({0, -1, 7}, triangles, highlighted), 2);
   ASSERT_EQ(highlighted.size(), 24u);
