@@ -8,3 +8,16 @@ scripts/setup.sh
 export PATH="${CUDA_PATH:-/usr/local/cuda}/bin:$PATH"
 cmake -S . -B build/cuda -DQUORVEL_BACKEND=cuda -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build/cuda -j"$(nproc)"
+
+# Without an NVIDIA GPU nothing built here can run, but device choice must
+# still end with its message rather than a raw runtime error.
+if ! nvidia-smi -L >/dev/null 2>&1; then
+  status=0
+  message="$(build/cuda/examples/place_meshes 2>&1)" || status=$?
+  expected="gpuGetMaxGflopsDeviceId() CUDA error: no devices supporting CUDA."
+  if [ "$message" != "$expected" ] || [ "$status" -ne 1 ]; then
+    echo "device choice without a device printed (exit $status): $message" >&2
+    exit 1
+  fi
+  echo "no GPU here: device choice ends with \"$expected\""
+fi

@@ -91,6 +91,20 @@ bool findDeviceArgument(int argc, const char** argv, int& device) {
   return false;
 }
 
+/// The number of devices; 0 where the runtime finds no device or no driver
+/// to reach one (a machine without an NVIDIA GPU), which callers report as
+/// "no devices supporting CUDA" rather than as a raw runtime error.
+int usableDeviceCount() {
+  int deviceCount = 0;
+  const cudaError_t result = cudaGetDeviceCount(&deviceCount);
+  if (result == cudaErrorNoDevice || result == cudaErrorInsufficientDriver) {
+    cudaGetLastError();
+    return 0;
+  }
+  VORX_EXIT_ON_ERROR(result);
+  return deviceCount;
+}
+
 }  // namespace
 
 int convertSMVer2Cores(int major, int minor) {
@@ -125,8 +139,7 @@ int pickMaxGflopsDevice(const std::vector<DeviceTraits>& devices) {
 }
 
 int gpuGetMaxGflopsDeviceId() {
-  int deviceCount = 0;
-  VORX_EXIT_ON_ERROR(cudaGetDeviceCount(&deviceCount));
+  const int deviceCount = usableDeviceCount();
   if (deviceCount == 0) {
     std::fprintf(stderr, "gpuGetMaxGflopsDeviceId() CUDA error: no devices supporting CUDA.\n");
     std::exit(EXIT_FAILURE);
@@ -150,8 +163,7 @@ int gpuGetMaxGflopsDeviceId() {
 }
 
 int gpuDeviceInit(int devID) {
-  int deviceCount = 0;
-  VORX_CHECK_CUDA(cudaGetDeviceCount(&deviceCount));
+  const int deviceCount = usableDeviceCount();
   if (deviceCount == 0) {
     std::fprintf(stderr, "gpuDeviceInit() CUDA error: no devices supporting CUDA.\n");
     std::exit(EXIT_FAILURE);
