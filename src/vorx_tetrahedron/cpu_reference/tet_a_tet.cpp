@@ -1,6 +1,7 @@
 #include "vorx_tetrahedron/cpu_reference/tet_a_tet.hpp"
 
 #include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/cpu_reference/host_sat.hpp"
 #include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
 
 namespace vorx::ground_truth {
@@ -113,6 +114,20 @@ bool TetATet::overlap() {
   return false;
 }
 
-bool tet_a_tet(float V_1[4][3], float V_2[4][3]) { return TetATet(V_1, V_2).overlap(); }
+// The algorithm counts tetrahedra that only touch (a shared face, edge or
+// vertex) as overlapping; touching means no collision for every test of the
+// library, so where it finds contact the SAT, which it contains, decides.
+bool tet_a_tet(float V_1[4][3], float V_2[4][3]) {
+  if (!TetATet(V_1, V_2).overlap()) return false;
+  Eigen::Vector3f a[4];
+  Eigen::Vector3f b[4];
+  for (int i = 0; i < 4; ++i) {
+    a[i] = Eigen::Vector3f(V_1[i][0], V_1[i][1], V_1[i][2]);
+    b[i] = Eigen::Vector3f(V_2[i][0], V_2[i][1], V_2[i][2]);
+  }
+  const Eigen::Vector3f* A[4] = {&a[0], &a[1], &a[2], &a[3]};
+  const Eigen::Vector3f* B[4] = {&b[0], &b[1], &b[2], &b[3]};
+  return checkCollisionSAT(A, B);
+}
 
 }  // namespace vorx::ground_truth

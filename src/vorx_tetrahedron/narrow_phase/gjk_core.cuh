@@ -8,10 +8,13 @@
 // zero, is relative: the origin counts as lying on a simplex point when it is
 // closer to it than kDegenerateRatio times the pair's span, and on a segment
 // when the angle between the segment and the origin seen from its newest end
-// is below kDegenerateRatio. Such an origin lies on the boundary of A - B: the
-// tetrahedra touch, which counts as overlap, as it does for an origin on a
-// face of the final tetrahedron.
+// is below kDegenerateRatio. Such an origin lies on (or within rounding of)
+// the boundary of A - B: the tetrahedra touch, or nearly. GJK cannot tell
+// which, so there the SAT decides, and touching means what it means for every
+// test: no collision. The same holds where the final tetrahedron encloses
+// the origin: the origin may lie on its boundary, so the SAT confirms.
 
+#include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
 #include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
 
 namespace vorx::narrow_phase {
@@ -185,7 +188,8 @@ __host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, co
   s.points[0] = supportTetrahedron(A, B, make_float3(1.0f, 0.0f, 0.0f));
   towardsOriginFromPoint(s, neg(s.points[0]), pairSpanSq);
   if (maxIterations == 0) return false;
-  if (s.degenerate) return true;  // the first support point is the origin
+  // The first support point is the origin: the SAT decides (see above).
+  if (s.degenerate) return satOverlap<EdgeAxes::kAll>(A, B);
 
   for (unsigned iteration = 0; iteration < maxIterations; ++iteration) {
     const float3 support = supportTetrahedron(A, B, s.direction);
@@ -195,8 +199,7 @@ __host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, co
     s.points[1] = s.points[0];
     s.points[0] = support;
     s.size = s.size < 4 ? s.size + 1 : 4;
-    if (nextSimplex(s, pairSpanSq)) return true;
-    if (s.degenerate) return true;
+    if (nextSimplex(s, pairSpanSq) || s.degenerate) return satOverlap<EdgeAxes::kAll>(A, B);
   }
   return false;
 }
