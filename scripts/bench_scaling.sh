@@ -7,10 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCHMARKS=OFF
-cmake --build build/release -j"$(nproc)"
-scripts/make_assets.sh
+scripts/build-release.sh
 
 meshes=()
 for mesh in Armadillo_20k Armadillo_ftet_2 Armadillo_ftet_3 Armadillo_ftet_4; do

@@ -12,10 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCHMARKS=OFF
-cmake --build build/release -j"$(nproc)"
-scripts/make_assets.sh
+scripts/build-release.sh
 
 demo=build/release/demo/demo
 if [ -n "${DISPLAY:-}" ] && [ -z "${QUORVEL_HEADLESS:-}" ] && [ -x "$demo" ] && xdpyinfo >/dev/null 2>&1; then
