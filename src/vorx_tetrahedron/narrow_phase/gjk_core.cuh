@@ -12,7 +12,9 @@
 // the boundary of A - B: the tetrahedra touch, or nearly. GJK cannot tell
 // which, so there the SAT decides, and touching means what it means for every
 // test: no collision. The same holds where the final tetrahedron encloses
-// the origin: the origin may lie on its boundary, so the SAT confirms.
+// the origin: the origin may lie on its boundary, so the SAT confirms, on the
+// pair already in canonical order and with its span (satOverlap would only
+// compute both again).
 
 #include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
 #include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
@@ -189,7 +191,7 @@ __host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, co
   towardsOriginFromPoint(s, neg(s.points[0]), pairSpanSq);
   if (maxIterations == 0) return false;
   // The first support point is the origin: the SAT decides (see above).
-  if (s.degenerate) return satOverlap<EdgeAxes::kAll>(A, B);
+  if (s.degenerate) return satOverlapOrdered<EdgeAxes::kAll>(A, B, span);
 
   for (unsigned iteration = 0; iteration < maxIterations; ++iteration) {
     const float3 support = supportTetrahedron(A, B, s.direction);
@@ -199,7 +201,7 @@ __host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, co
     s.points[1] = s.points[0];
     s.points[0] = support;
     s.size = s.size < 4 ? s.size + 1 : 4;
-    if (nextSimplex(s, pairSpanSq) || s.degenerate) return satOverlap<EdgeAxes::kAll>(A, B);
+    if (nextSimplex(s, pairSpanSq) || s.degenerate) return satOverlapOrdered<EdgeAxes::kAll>(A, B, span);
   }
   return false;
 }
