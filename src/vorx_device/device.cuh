@@ -13,6 +13,7 @@
 //   vorx::device::tryLock(word) and vorx::device::unlock(word) for a lock word
 //   in device memory (the memory ordering of a critical section is theirs),
 //   vorx::device::loadRelaxed(word) for a word other threads set atomically.
+// Host drivers sort device arrays through vorx_device/sorting.cuh.
 
 #if defined(VORX_DEVICE_CUDA)
 #if !defined(__CUDACC__)

@@ -2,11 +2,9 @@
 
 #include <thrust/execution_policy.h>
 #include <thrust/for_each.h>
-#include <thrust/iterator/counting_iterator.h>
-#include <thrust/remove.h>
-#include <thrust/sort.h>
 #include <thrust/transform.h>
 
+#include "vorx_device/sorting.cuh"
 #include "vorx_tetrahedron/common/device_buffer.hpp"
 
 namespace vorx {
@@ -36,31 +34,14 @@ struct KeyToPair {
   }
 };
 
-/// 1 where a sorted key repeats the one before it.
-struct RepeatsPrevious {
-  const unsigned long long* keys;
-  __host__ __device__ int operator()(int i) const { return i > 0 && keys[i - 1] == keys[i]; }
-};
-
-struct IsSet {
-  __host__ __device__ bool operator()(int flag) const { return flag != 0; }
-};
-
-// Repeats are flagged first and then removed, rather than left to
-// thrust::unique: the unique of the Thrust that Debian ships (the CPU
-// backend's) reads one element before its own buffer, which
-// AddressSanitizer reports.
 int sortAndUniquePairs(int2* pairs, int count) {
   if (count <= 0) return 0;
   const auto keys = DeviceBuffer<unsigned long long>::allocate(static_cast<std::size_t>(count));
   thrust::transform(thrust::device, pairs, pairs + count, keys.get(), PairToKey());
-  thrust::sort(thrust::device, keys.get(), keys.get() + count);
-  const auto repeats = DeviceBuffer<int>::allocate(static_cast<std::size_t>(count));
-  thrust::transform(thrust::device, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(count),
-                    repeats.get(), RepeatsPrevious{keys.get()});
-  unsigned long long* end = thrust::remove_if(thrust::device, keys.get(), keys.get() + count, repeats.get(), IsSet());
-  thrust::transform(thrust::device, keys.get(), end, pairs, KeyToPair());
-  return static_cast<int>(end - keys.get());
+  device::sortKeys(keys.get(), count);
+  const int unique = device::uniqueSortedKeys(keys.get(), count);
+  thrust::transform(thrust::device, keys.get(), keys.get() + unique, pairs, KeyToPair());
+  return unique;
 }
 
 void orderPairsSmallLarge(int2* pairs, int count) {
@@ -70,7 +51,7 @@ void orderPairsSmallLarge(int2* pairs, int count) {
 
 void sortByCode(unsigned int* codes, int* order, int count) {
   if (count <= 0) return;
-  thrust::sort_by_key(thrust::device, codes, codes + count, order);
+  device::sortByKey(codes, order, count);
 }
 
 }  // namespace vorx

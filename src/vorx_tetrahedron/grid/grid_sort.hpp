@@ -1,5 +1,5 @@
 #pragma once
-// The grid's sorts, on the device with Thrust: candidate pairs (sorted and made
+// The grid's sorts, on the device: candidate pairs (sorted and made
 // unique) and tetrahedra (into spatial order).
 
 #include "vorx_device/runtime.hpp"
