@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "device_memory.hpp"
 #include "grid_fixture.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
@@ -359,6 +362,57 @@ TEST(GridLifecycle, TwentyFacadesShareOneTableAndFreeEverything) {
               static_cast<double>(own) / (1 << 20));
   // Per facade: its two objects (~0.4 MB here) and its grid's own buffers.
   EXPECT_LT(held, own + 20u * (1u << 20) + kDeviceMemorySlack);
+  facades.clear();
+  EXPECT_LE(deviceMemoryInUse(), before + kDeviceMemorySlack);
+}
+
+// Scenes of different sizes and hashes (both tables), each in a facade of
+// its own and all held at once, as the demo holds them: every grid stays
+// within the bound it states, grids of one table size share one table, and
+// destroying the facades frees everything.
+TEST(GridLifecycle, ManyScenesStayWithinTheStatedMemoryBound) {
+  const TetMesh armadillo = readTetGen(testMeshDirectory() + "/armadillo");
+  const TetMesh elephant = readTetGen(testMeshDirectory() + "/elephant_coarse");
+  const auto [boxA, boxB] = deformingBoxes(0);
+  struct Scene {
+    TetMesh a, b;
+    int hash;
+  };
+  const std::vector<Scene> scenes = {{armadillo, deformedCopy(armadillo, 1, 0.05f), 0},
+                                     {elephant, deformedCopy(elephant, 2, 0.1f), 2},
+                                     {boxA, boxB, 3},
+                                     {armadillo, deformedCopy(armadillo, 3, 0.05f), -1},
+                                     {boxA, boxB, 7}};
+  const std::size_t before = deviceMemoryInUse();
+  std::vector<std::unique_ptr<GridPair>> facades;
+  std::set<const BucketTable*> tables{kTable.get()};
+  std::uint64_t tableBytes = 0;
+  std::uint64_t gridBytes = 0;
+  std::uint64_t boundBytes = 0;
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const Scene& scene = scenes[i];
+    facades.push_back(std::make_unique<GridPair>(scene.a, scene.b, scene.hash));
+    GridPair& pair = *facades.back();
+    const std::size_t withObjects = deviceMemoryInUse();
+    for (const auto& [mode, self] : {std::pair{kPairList, false}, std::pair{kNoPairs, false}, std::pair{kPairList, true}}) {
+      pair.run(mode, kOverlapTestSAT, self);
+    }
+    const GridCuda& grid = *pair.facade.grid;
+    const std::uint64_t mostCandidates = grid.mostCandidatePairs();
+    EXPECT_GE(mostCandidates, static_cast<std::uint64_t>(pair.facade.numPotentialPairs));
+    const BucketTable& table = grid.table();
+    const std::uint64_t newTable = tables.insert(&table).second ? table.bytes() : 0;
+    const std::uint64_t held = deviceMemoryInUse() - withObjects - newTable;
+    const std::uint64_t bound = GridCuda::ownBytesBound(scene.a.tets.size() + scene.b.tets.size(), mostCandidates);
+    EXPECT_LE(held, bound + kDeviceMemorySlack) << "scene " << i;
+    tableBytes += newTable;
+    gridBytes += held;
+    boundBytes += bound;
+  }
+  std::printf("[ memory ] %zu scenes: grids %.1f MB (bound %.1f MB), beside the shared %.0f MB uniform and %.0f MB "
+              "layered tables\n",
+              scenes.size(), static_cast<double>(gridBytes) / (1 << 20), static_cast<double>(boundBytes) / (1 << 20),
+              static_cast<double>(kTable->bytes()) / (1 << 20), static_cast<double>(tableBytes) / (1 << 20));
   facades.clear();
   EXPECT_LE(deviceMemoryInUse(), before + kDeviceMemorySlack);
 }

@@ -222,6 +222,16 @@ std::uint64_t GridCuda::ownBytes() const {
          m_order[0].bytes() + m_order[1].bytes() + m_rankedTets[0].bytes() + m_rankedTets[1].bytes() + m_occupancy[0].bytes() + m_occupancy[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_pairs.bytes();
 }
 
+std::uint64_t GridCuda::ownBytesBound(std::uint64_t tetrahedra, std::uint64_t mostCandidatePairs) {
+  constexpr std::uint64_t kBytesPerTetrahedron = 128;
+  constexpr std::uint64_t kFixedBytes = 96 << 10;
+  static_assert(sizeof(StoredBox) + sizeof(int) + sizeof(uint4) + sizeof(PackedTetrahedron) <= kBytesPerTetrahedron,
+                "a grid's per-tetrahedron arrays outgrew the bound it states");
+  const std::uint64_t listed = std::max(4 * tetrahedra, mostCandidatePairs);
+  const std::uint64_t pairSlots = listed + listed / 4 + 1024;
+  return kBytesPerTetrahedron * tetrahedra + sizeof(int2) * pairSlots + kFixedBytes;
+}
+
 // The levels follow the frame's largest tetrahedra: one that has grown past
 // the top level of the build frame gets a level of its own instead of being
 // spread over many cells or left out of the queries.
@@ -276,6 +286,7 @@ int GridCuda::collectPairs(Search&& search) {
     search();
     count = cuda::readColCounter();
   }
+  m_mostCandidatePairs = std::max<std::uint64_t>(m_mostCandidatePairs, count);
   return static_cast<int>(count);
 }
 

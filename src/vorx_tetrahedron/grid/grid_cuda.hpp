@@ -94,8 +94,19 @@ class GridCuda {
 
   /// Capacity of the candidate-pair list; it grows with the pairs found.
   std::size_t pairCapacity() const { return m_pairs.size(); }
+  /// The most candidate pairs one search of this grid has listed (between
+  /// the meshes or within one); the pair list is sized by it.
+  std::uint64_t mostCandidatePairs() const { return m_mostCandidatePairs; }
   /// Device bytes this grid holds of its own (the shared table not counted).
   std::uint64_t ownBytes() const;
+  /// What a grid holds of its own at most, for a pair of `tetrahedra` in all
+  /// whose frames found at most `mostCandidatePairs` candidates: per
+  /// tetrahedron its box, rank, ordered vertex indices and packed vertices
+  /// (116 bytes, 128 stated); a pair list of 1.25 times the larger of 4 per
+  /// tetrahedron and the most candidates, plus 1,024 slots, of 8 bytes each;
+  /// and 96 KB of records and occupancy maps. Beside it, one bucket table per
+  /// table size in use, shared by every grid of that size.
+  static std::uint64_t ownBytesBound(std::uint64_t tetrahedra, std::uint64_t mostCandidatePairs);
   const BucketTable& table() const { return *m_table; }
 
   GridData* d_data = nullptr;
@@ -143,6 +154,7 @@ class GridCuda {
   DeviceBuffer<unsigned int> m_occupancy[2];
   DeviceBuffer<PackedTetrahedron> m_packed[2];
   DeviceBuffer<int2> m_pairs;
+  std::uint64_t m_mostCandidatePairs = 0;
   int m_buildLevels = 1;
 };
 
