@@ -23,6 +23,11 @@ packages+=(libglfw3-dev libglew-dev libimgui-dev libstb-dev libgl1-mesa-dri xvfb
 # builds beside the CPU device, Debian's otherwise (the build decides).
 packages+=(libthrust-dev)
 
+# Sanitizer builds: clang for libFuzzer and for ThreadSanitizer, with LLVM's
+# OpenMP runtime, whose Archer tool tells ThreadSanitizer about OpenMP's
+# barriers and locks.
+packages+=(clang libclang-rt-14-dev libomp-14-dev)
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The CPU backend's tests under the sanitizers, each in a build directory of
+# its own:
+#   build/asan  every test under AddressSanitizer (with its leak detector)
+#               and UndefinedBehaviorSanitizer; any report fails the test.
+#   build/tsan  the tests of the code whose threads share memory (grid
+#               population and its bucket locks, the atomics, the pair list,
+#               the brute force's result writes, the device's sorts) under
+#               ThreadSanitizer, built by clang against LLVM's OpenMP, whose
+#               Archer tool tells ThreadSanitizer about OpenMP's barriers.
+#   build/fuzz  every fuzz target over its corpus (scripts/fuzz.sh --corpus).
+#
+#   scripts/test-sanitizers.sh [asan] [tsan] [fuzz]     (default: all three)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+jobs="$(nproc)"
+steps=("$@")
+[ "${#steps[@]}" -gt 0 ] || steps=(asan tsan fuzz)
+
+# What the sanitizer builds leave out: the programs, whose code the tests
+# reach through the libraries anyway.
+only_tests=(-DQUORVEL_BACKEND=cpu -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_BUILD_BENCHMARKS=OFF -DQUORVEL_BUILD_EXAMPLES=OFF
+  -DQUORVEL_BUILD_DEMO=OFF -DQUORVEL_BUILD_BENCH_TOOL=OFF)
+
+run_asan() {
+  cmake -S . -B build/asan "${only_tests[@]}" \
+    "-DCMAKE_CXX_FLAGS=-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined" >/dev/null
+  cmake --build build/asan -j"$jobs"
+  # The install check builds a consumer outside this build's flags, which
+  # cannot link the sanitized library; the plain build runs it.
+  ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir build/asan --output-on-failure -j"$jobs" -E '^install_and_find_package$'
+}
+
+run_tsan() {
+  local archer
+  archer="$(clang++ -print-file-name=libarcher.so)"
+  [ -f "$archer" ] || archer=/usr/lib/llvm-14/lib/libarcher.so
+  cmake -S . -B build/tsan "${only_tests[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS=-O1 -g -fno-omit-frame-pointer -fsanitize=thread" >/dev/null
+  local targets=(cpu_device_test device_launch_test detection_test grid_test)
+  cmake --build build/tsan -j"$jobs" --target "${targets[@]}"
+  tests/support/make_test_meshes.sh build/tsan/tests/meshes "$PWD"
+  for target in "${targets[@]}"; do
+    echo "== ThreadSanitizer: $target"
+    OMP_TOOL_LIBRARIES="$archer" TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+      "build/tsan/tests/$target" --gtest_brief=1
+  done
+}
+
+for step in "${steps[@]}"; do
+  case "$step" in
+    asan) run_asan ;;
+    tsan) run_tsan ;;
+    fuzz) scripts/fuzz.sh --corpus ;;
+    *) echo "unknown step '$step': asan, tsan or fuzz" >&2; exit 2 ;;
+  esac
+done
