@@ -21,7 +21,7 @@ steps=("$@")
 
 # What the sanitizer builds leave out: the programs, whose code the tests
 # reach through the libraries anyway.
-only_tests=(-DQUORVEL_BACKEND=cpu -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_BUILD_BENCHMARKS=OFF -DQUORVEL_BUILD_EXAMPLES=OFF
+only_tests=(-DQUORVEL_BACKEND=cpu -DCMAKE_BUILD_TYPE=Debug -DCGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE=TRUE -DQUORVEL_BUILD_BENCHMARKS=OFF -DQUORVEL_BUILD_EXAMPLES=OFF
   -DQUORVEL_BUILD_DEMO=OFF -DQUORVEL_BUILD_BENCH_TOOL=OFF)
 
 run_asan() {
@@ -46,7 +46,14 @@ run_tsan() {
   tests/support/make_test_meshes.sh build/tsan/tests/meshes "$PWD"
   for target in "${targets[@]}"; do
     echo "== ThreadSanitizer: $target"
-    OMP_TOOL_LIBRARIES="$archer" TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    # libomp itself is not instrumented: its internal bookkeeping (the
+    # memsets of its own allocator) is seen only through ThreadSanitizer's
+    # interceptors, without the synchronisation around it, and reads as
+    # races. Archer's documentation asks for ignore_noninstrumented_modules
+    # for that reason; our code and the synchronisation Archer reports stay
+    # fully checked.
+    OMP_TOOL_LIBRARIES="$archer" \
+      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1" \
       "build/tsan/tests/$target" --gtest_brief=1
   done
 }

@@ -12,7 +12,9 @@
 //   vorx::device::forEachThreadOfBlock(body) with VORX_BLOCK_SHARED arrays,
 //   vorx::device::tryLock(word) and vorx::device::unlock(word) for a lock word
 //   in device memory (the memory ordering of a critical section is theirs),
-//   vorx::device::loadRelaxed(word) for a word other threads set atomically.
+//   vorx::device::loadRelaxed(word) and vorx::device::storeRelaxed(word, value)
+//   for an int, unsigned or int2 word that other threads of the launch may
+//   write at the same time (ordering nothing else).
 // Host drivers sort device arrays through vorx_device/sorting.cuh.
 
 #if defined(VORX_DEVICE_CUDA)

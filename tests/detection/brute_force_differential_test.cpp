@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, BruteForce,
 
 TEST(BruteForceReference, CheckCollisionGPRGivesTheSameSets) {
   const Scene& s = scene();
-  for (const auto& [index, reference] : {std::pair{0, hostSatPair}, std::pair{8, hostNoEdgesPair}}) {
+  for (const auto& [index, reference] : {std::pair{0, &hostSatPair}, std::pair{8, &hostNoEdgesPair}}) {
     const Reference expected = allPairs(s.a, s.b, reference);
     const auto [setA, setB] = gpr(s.a, s.b, index);
     EXPECT_EQ(setA, expected.a) << index;

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "vorx_device/cpu/vector_types.hpp"
+
 template <typename T>
 inline T vorxAtomicFetchAdd(T* address, T value) {
   return __atomic_fetch_add(address, value, __ATOMIC_RELAXED);
@@ -78,5 +80,18 @@ inline void unlock(int* word) { __atomic_store_n(word, 0, __ATOMIC_RELEASE); }
 /// Reads a word that other threads of the launch may be setting with
 /// atomics, without ordering anything else (a bit-map check before an atomicOr).
 inline unsigned int loadRelaxed(const unsigned int* word) { return __atomic_load_n(word, __ATOMIC_RELAXED); }
+
+/// Reads and writes of words that other threads of the launch may write at
+/// the same time, any one of them winning (a result slot that every
+/// colliding partner fills, a bucket's trailer). On a GPU such accesses are
+/// simply word-sized; in C++ they race unless atomic. They order nothing else.
+inline int loadRelaxed(const int* word) { return __atomic_load_n(word, __ATOMIC_RELAXED); }
+inline void storeRelaxed(int* word, int value) { __atomic_store_n(word, value, __ATOMIC_RELAXED); }
+inline int2 loadRelaxed(const int2* word) {
+  int2 value;
+  __atomic_load(word, &value, __ATOMIC_RELAXED);
+  return value;
+}
+inline void storeRelaxed(int2* word, int2 value) { __atomic_store(word, &value, __ATOMIC_RELAXED); }
 
 }  // namespace vorx::device

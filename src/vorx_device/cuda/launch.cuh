@@ -43,6 +43,19 @@ __device__ __forceinline__ unsigned int loadRelaxed(const unsigned int* word) {
   return *static_cast<const volatile unsigned int*>(word);
 }
 
+/// Reads and writes of words that other threads of the launch may write at
+/// the same time, any one of them winning; an int2 moves as one 64-bit word.
+__device__ __forceinline__ int loadRelaxed(const int* word) { return *static_cast<const volatile int*>(word); }
+__device__ __forceinline__ void storeRelaxed(int* word, int value) { *static_cast<volatile int*>(word) = value; }
+__device__ __forceinline__ int2 loadRelaxed(const int2* word) {
+  const unsigned long long bits = *reinterpret_cast<const volatile unsigned long long*>(word);
+  return make_int2(static_cast<int>(bits & 0xffffffffull), static_cast<int>(bits >> 32));
+}
+__device__ __forceinline__ void storeRelaxed(int2* word, int2 value) {
+  *reinterpret_cast<volatile unsigned long long*>(word) =
+      (static_cast<unsigned long long>(static_cast<unsigned int>(value.y)) << 32) | static_cast<unsigned int>(value.x);
+}
+
 /// One phase of a cooperative kernel: this thread's part, then the barrier.
 /// Every thread of the block must reach it.
 template <typename Body>

@@ -16,16 +16,18 @@ __device__ __forceinline__ bool narrowPhase(OverlapTestFn test, const Tetrahedro
   return callOverlapTest(test, own.v, other.v);
 }
 
+// Any partner may be the one recorded, but many threads may record one in
+// the same slot at once.
 __device__ __forceinline__ void recordPair(const CollObjData& A, const CollObjData& B, unsigned int i,
                                            unsigned int j) {
   atomicAdd(&collisionCountGPU, 1u);
-  A.d_indicesCollision[i].x = static_cast<int>(j);
-  B.d_indicesCollision[j].x = static_cast<int>(i);
+  device::storeRelaxed(&A.d_indicesCollision[i].x, static_cast<int>(j));
+  device::storeRelaxed(&B.d_indicesCollision[j].x, static_cast<int>(i));
 }
 
 __device__ __forceinline__ void recordSelfPair(const CollObjData& object, unsigned int i, unsigned int j,
                                                bool isFirstObject) {
-  object.d_indicesSelfCollision[i].x = static_cast<int>(j);
+  device::storeRelaxed(&object.d_indicesSelfCollision[i].x, static_cast<int>(j));
   atomicAdd(isFirstObject ? &selfCollisionCountGPUA : &selfCollisionCountGPUB, 1u);
 }
 

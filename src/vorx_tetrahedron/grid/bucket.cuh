@@ -86,8 +86,9 @@ class Bucket {
   }
 
  private:
-  __device__ __forceinline__ static int load(const int* word) { return *static_cast<const volatile int*>(word); }
-  __device__ __forceinline__ static void store(int* word, int value) { *static_cast<volatile int*>(word) = value; }
+  // Trailer words are read by threads that do not hold the bucket's lock.
+  __device__ __forceinline__ static int load(const int* word) { return device::loadRelaxed(word); }
+  __device__ __forceinline__ static void store(int* word, int value) { device::storeRelaxed(word, value); }
 
   int2* m_entries;
   int m_size;

@@ -15,12 +15,14 @@ __device__ __forceinline__ unsigned int threadIndex() { return blockIdx.x * bloc
 
 /// Marks tetrahedron t of an object's results as colliding with `partner`
 /// this frame, unless it already carries this frame's mark.
+/// Other threads may mark the same tetrahedron at the same time; any of
+/// their partners will do, but the mark moves as one word.
 __device__ __forceinline__ void markOnce(int2* results, int t, int partner, int frame) {
-  if (results[t].y != frame) results[t] = make_int2(partner, frame);
+  if (device::loadRelaxed(&results[t]).y != frame) device::storeRelaxed(&results[t], make_int2(partner, frame));
 }
 
 __device__ __forceinline__ bool bothMarked(const int2* resultsX, int t, const int2* resultsY, int u, int frame) {
-  return resultsX[t].y == frame && resultsY[u].y == frame;
+  return device::loadRelaxed(&resultsX[t]).y == frame && device::loadRelaxed(&resultsY[u]).y == frame;
 }
 
 __device__ __forceinline__ void unpack(const PackedTetrahedron& packed, float3* v) {
