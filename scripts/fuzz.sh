@@ -36,12 +36,16 @@ if [ "$corpus_only" -eq 1 ]; then
   exit 0
 fi
 
+# Every target runs even when one fails; the status says whether any did.
+# The library's own progress lines (standard output) are muted.
 seconds="${QUORVEL_FUZZ_SECONDS:-180}"
+status=0
 for target in "${targets[@]}"; do
   work="$build/corpus/$target"
   findings="$build/findings/$target"
   mkdir -p "$work" "$findings"
   echo "== $target: ${seconds} s"
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=8192 -max_len=4096 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$work" "fuzz/corpus/$target" 2>&1 | tail -n 25
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=8192 -max_len=4096 -close_fd_mask=1 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$work" "fuzz/corpus/$target" 2>&1 | tail -n 12 || status=1
 done
+exit "$status"
