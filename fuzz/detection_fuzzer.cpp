@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -147,6 +148,20 @@ bool checkable(const Query& query, const std::vector<float> (&frame)[2]) {
   return exactSat && !selfMixedIn && allFinite(frame[0]) && allFinite(frame[1]);
 }
 
+/// The case in readable form, for a finding.
+void printCase(const char* name, const Mesh& mesh, const std::vector<float>& positions, const std::vector<int>& found,
+               const std::vector<int>& expected) {
+  std::fprintf(stderr, "mesh %s:\n", name);
+  for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
+    std::fprintf(stderr, "  v%zu %.9g %.9g %.9g\n", i / 3, positions[i], positions[i + 1], positions[i + 2]);
+  }
+  for (std::size_t t = 0; 4 * t + 3 < mesh.indices.size(); ++t) {
+    const unsigned* v = &mesh.indices[4 * t];
+    std::fprintf(stderr, "  t%zu %u %u %u %u: found %d, reference %d\n", t, v[0], v[1], v[2], v[3],
+                 t < found.size() ? found[t] : -2, t < expected.size() ? expected[t] : -2);
+  }
+}
+
 void expectReferenceAnswer(const Mesh& a, const std::vector<float>& positionsA, const Mesh& b,
                            const std::vector<float>& positionsB, int overlapTest, const std::vector<int>& resultA,
                            const std::vector<int>& resultB) {
@@ -154,8 +169,12 @@ void expectReferenceAnswer(const Mesh& a, const std::vector<float>& positionsA, 
   std::vector<int> expectedA, expectedB;
   reference.checkCollisionGPR(vertices(positionsA), tetrahedra(a.indices), vertices(positionsB), tetrahedra(b.indices),
                               expectedA, expectedB, overlapTest);
-  if (colliding(resultA) != colliding(expectedA)) fail("mesh A's colliding tetrahedra differ from the CPU reference's");
-  if (colliding(resultB) != colliding(expectedB)) fail("mesh B's colliding tetrahedra differ from the CPU reference's");
+  if (colliding(resultA) != colliding(expectedA) || colliding(resultB) != colliding(expectedB)) {
+    std::fprintf(stderr, "overlap test %d\n", overlapTest);
+    printCase("A", a, positionsA, resultA, expectedA);
+    printCase("B", b, positionsB, resultB, expectedB);
+    fail("the colliding tetrahedra differ from the CPU reference's");
+  }
 }
 
 void runBruteForce(const Query& query, Mesh& a, Mesh& b, const std::vector<float> (&frames)[2][2]) {

@@ -72,6 +72,11 @@ std::vector<SatCase> cases() {
       {"contact resting", contactTA(), contactTB(0.0f), false, false, std::nullopt},
       {"contact colliding", contactTA(), contactTB(-FLT_EPSILON), true, true, std::nullopt},
       {"contact separating", contactTA(), contactTB(FLT_EPSILON), false, false, std::nullopt},
+      // Found by fuzzing at a size of 1e-14: an edge of each lies in the
+      // plane x = 0 and the two edges cross there; only their cross product
+      // separates the pair.
+      {"edges crossing in a shared plane", makeTet({0, 0, -1}, {0, -1, 1}, {-1, -1, 0}, {-1, -1, -1}),
+       makeTet({1, 0, 0}, {1, -1, 1}, {0, -1, 0}, {0, 0, 0}), false, true, std::nullopt},
   };
 }
 
@@ -91,14 +96,18 @@ TEST_P(SatCases, HostAndDeviceGiveTheExpectedAnswer) {
   }
 }
 
+// Down to sizes whose products of four coordinates would leave the float
+// range, and up to sizes whose cubes would overflow it.
 TEST_P(SatCases, AnswersDoNotChangeWithPowerOfTwoUnits) {
   const SatCase& c = GetParam();
-  for (int exponent : {-24, -12, -7, -1, 1, 7, 12, 24}) {
+  for (int exponent : {-100, -60, -45, -24, -12, -7, -1, 1, 7, 12, 24, 45, 60, 100}) {
     const float factor = std::ldexp(1.0f, exponent);
     const TetPair pair{c.a.scaledBy(factor), c.b.scaledBy(factor)};
     EXPECT_EQ(hostSAT(pair), c.sat) << "scaled by 2^" << exponent;
     EXPECT_EQ(deviceTest(kOverlapTestSAT, {pair})[0], c.sat) << "scaled by 2^" << exponent;
+    EXPECT_EQ(deviceTest(kOverlapTestSATMTV, {pair})[0], c.sat) << "scaled by 2^" << exponent;
     EXPECT_EQ(hostSATNoEdges(pair), c.satNoEdges) << "scaled by 2^" << exponent;
+    EXPECT_EQ(deviceTest(kOverlapTestSATNoEdges, {pair})[0], c.satNoEdges) << "scaled by 2^" << exponent;
     if (c.gjk) EXPECT_EQ(hostGJK(pair), *c.gjk) << "scaled by 2^" << exponent;
   }
 }

@@ -178,11 +178,15 @@ __host__ __device__ __forceinline__ bool nextSimplex(Simplex& s, float pairSpanS
 __host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, const float3* const* inB,
                                                     unsigned maxIterations = kGjkMaxIterations,
                                                     float degenerateRatio = kDegenerateRatio) {
-  const float3* A[4];
-  const float3* B[4];
-  canonicalOrder(inA, A);
-  canonicalOrder(inB, B);
-  const float span = pairSpan(A, B);
+  const float3* orderedA[4];
+  const float3* orderedB[4];
+  canonicalOrder(inA, orderedA);
+  canonicalOrder(inB, orderedB);
+  PairAtWorkingScale pair;
+  atWorkingScale(orderedA, orderedB, pairSpan(orderedA, orderedB), pair);
+  const float3* const* A = pair.a;
+  const float3* const* B = pair.b;
+  const float span = pair.span;
   const float pairSpanSq = span * span;
 
   Simplex s{};

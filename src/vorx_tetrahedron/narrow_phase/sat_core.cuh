@@ -12,10 +12,10 @@
 //     tolerance = kSatEpsilon * maxAbsComponent(n) * span
 // where span is the largest side of the box around both tetrahedra. The
 // tolerance therefore grows with the pair exactly as the distances do: scaling
-// both tetrahedra by a power of two changes no answer (as long as the cubed
-// sizes stay within float range, sizes of about 1e-8 to 1e8), and contact
-// without penetration (a vertex on a face plane, up to rounding) is no
-// collision, whatever the units of the mesh.
+// both tetrahedra by a power of two changes no answer, and contact without
+// penetration (a vertex on a face plane, up to rounding) is no collision,
+// whatever the units of the mesh: a pair far from unit size is tested at
+// working scale (tetrahedron_pair.cuh), where its products stay normal floats.
 //
 // The functions below expect tetrahedra already in canonical order
 // (tetrahedron_pair.cuh); the entry points (checkCollisionSAT...) put them
@@ -163,9 +163,11 @@ __host__ __device__ __forceinline__ CanonicalPair canonicalPair(const float3* co
 
 template <EdgeAxes kEdgeAxes>
 __host__ __device__ __forceinline__ bool satOverlapOrdered(const float3* const* A, const float3* const* B, float span) {
-  if (separatingFace(A, B, span)) return false;
-  if (separatingFace(B, A, span)) return false;
-  return !separatingEdgePair<kEdgeAxes>(A, B, span);
+  PairAtWorkingScale pair;
+  atWorkingScale(A, B, span, pair);
+  if (separatingFace(pair.a, pair.b, pair.span)) return false;
+  if (separatingFace(pair.b, pair.a, pair.span)) return false;
+  return !separatingEdgePair<kEdgeAxes>(pair.a, pair.b, pair.span);
 }
 
 template <EdgeAxes kEdgeAxes>
@@ -181,7 +183,9 @@ __host__ __device__ __forceinline__ bool satOverlapCanonical(const float3* const
 }
 
 __host__ __device__ __forceinline__ bool satOverlapFacesOnly(const float3* const* A, const float3* const* B) {
-  const CanonicalPair pair = canonicalPair(A, B);
+  const CanonicalPair canonical = canonicalPair(A, B);
+  PairAtWorkingScale pair;
+  atWorkingScale(canonical.a, canonical.b, canonical.span, pair);
   return !separatingFace(pair.a, pair.b, pair.span) && !separatingFace(pair.b, pair.a, pair.span);
 }
 
@@ -268,7 +272,9 @@ __host__ __device__ __forceinline__ bool separatingEdgePairMTV(const float3* con
 }
 
 __host__ __device__ __forceinline__ bool satOverlapMTV(const float3* const* A, const float3* const* B) {
-  const CanonicalPair pair = canonicalPair(A, B);
+  const CanonicalPair canonical = canonicalPair(A, B);
+  PairAtWorkingScale pair;
+  atWorkingScale(canonical.a, canonical.b, canonical.span, pair);
   float3 mtv = make_float3(0.0f, 0.0f, 0.0f);
   float mtvDepth = kLargestFloat;
   if (separatingFaceMTV(pair.a, pair.b, pair.span, &mtv, &mtvDepth)) return false;

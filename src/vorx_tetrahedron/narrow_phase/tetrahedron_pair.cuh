@@ -8,6 +8,14 @@
 // same four points thus reaches the same arithmetic, so a test's answer does
 // not depend on the order or orientation a mesh file happens to use, nor on a
 // deformation that inverts a tetrahedron.
+//
+// Working scale: the tests multiply up to four coordinates, so a pair far
+// below or above unit size would round to subnormals or overflow. Where its
+// size lies outside [2^-20, 2^20] a test works on a copy scaled by a power of
+// two to size [1, 2): that rounds nothing, so the answer is the one the pair
+// gets at unit size, whatever the units of the mesh.
+
+#include <math.h>
 
 #include "vorx_tetrahedron/common/vec3.cuh"
 
@@ -27,9 +35,36 @@ __host__ __device__ __forceinline__ void orderPair(const float3*& first, const f
   }
 }
 
-/// Six times the signed volume of (V0, V1, V2, V3).
+inline constexpr float kSmallestWorkingSpan = 9.5367432e-07f;  // 2^-20
+inline constexpr float kLargestWorkingSpan = 1048576.0f;        // 2^20
+
+/// The power of two that brings `size` to [1, 2), or 0 where it is within
+/// the working range already, or is 0 or not finite (nothing to scale).
+__host__ __device__ __forceinline__ int workingScaleShift(float size) {
+  if (size >= kSmallestWorkingSpan && size <= kLargestWorkingSpan) return 0;
+  if (!(size > 0.0f && size <= 3.4028235e+38f)) return 0;
+  int exponent = 0;
+  frexpf(size, &exponent);  // size = m * 2^exponent, m in [0.5, 1)
+  return 1 - exponent;
+}
+
+__host__ __device__ __forceinline__ float3 scaledByPowerOfTwo(const float3& v, int shift) {
+  return make_float3(ldexpf(v.x, shift), ldexpf(v.y, shift), ldexpf(v.z, shift));
+}
+
+/// The sign of the signed volume of (V0, V1, V2, V3): positive, negative or
+/// zero (its magnitude is that of the tetrahedron at working scale).
 __host__ __device__ __forceinline__ float orientation(const float3* const* V) {
-  return dot(sub(*V[1], *V[0]), cross(sub(*V[2], *V[0]), sub(*V[3], *V[0])));
+  float3 e1 = sub(*V[1], *V[0]);
+  float3 e2 = sub(*V[2], *V[0]);
+  float3 e3 = sub(*V[3], *V[0]);
+  const int shift = workingScaleShift(maxf(maxAbsComponent(e1), maxf(maxAbsComponent(e2), maxAbsComponent(e3))));
+  if (shift != 0) {
+    e1 = scaledByPowerOfTwo(e1, shift);
+    e2 = scaledByPowerOfTwo(e2, shift);
+    e3 = scaledByPowerOfTwo(e3, shift);
+  }
+  return dot(e1, cross(e2, e3));
 }
 
 /// Writes V's four vertex pointers into `out` in canonical order, positively
@@ -65,6 +100,36 @@ __host__ __device__ __forceinline__ float pairSpan(const float3* const* A, const
     hi = make_float3(maxf(hi.x, v.x), maxf(hi.y, v.y), maxf(hi.z, v.z));
   }
   return maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z));
+}
+
+/// A pair as the tests see it: the caller's vertices, or a copy of them scaled
+/// by a power of two where the pair is too small or too large for float
+/// products of its coordinates.
+struct PairAtWorkingScale {
+  float3 scaled[8];
+  const float3* a[4];
+  const float3* b[4];
+  float span;
+};
+
+/// The pair (A, B) of span `span` at working scale, in the same vertex order.
+__host__ __device__ __forceinline__ void atWorkingScale(const float3* const* A, const float3* const* B, float span,
+                                                        PairAtWorkingScale& pair) {
+  const int shift = workingScaleShift(span);
+  if (shift == 0) {
+    for (int k = 0; k < 4; ++k) {
+      pair.a[k] = A[k];
+      pair.b[k] = B[k];
+    }
+    pair.span = span;
+    return;
+  }
+  for (int k = 0; k < 8; ++k) pair.scaled[k] = scaledByPowerOfTwo(k < 4 ? *A[k] : *B[k - 4], shift);
+  for (int k = 0; k < 4; ++k) {
+    pair.a[k] = &pair.scaled[k];
+    pair.b[k] = &pair.scaled[k + 4];
+  }
+  pair.span = ldexpf(span, shift);
 }
 
 }  // namespace vorx::narrow_phase
