@@ -67,6 +67,36 @@ TEST(GridCases, ACellOverflowsIntoAChainOfBuckets) {
 
 // Boxes that only touch are candidates: GJK counts a shared vertex as
 // contact, the SAT does not, and the grid follows each.
+// Two tetrahedra that share a face up to a few units in the last place, which
+// the SAT answers differently in its two argument orders. Every method must
+// test a pair as the brute force does, A's tetrahedron first, whichever walk
+// of the grid finds it. A's is the larger, and a small tetrahedron far off in
+// each mesh makes the cells small, so that the two land on different levels
+// and the walk of B through A's grid is the one that reports the pair.
+TEST(GridCases, PairsAreTestedInTheBruteForcesOrder) {
+  // A's tetrahedron is over 2.5 times the size of B's.
+  const std::vector<Eigen::Vector3f> a = {{-0x1.19aecep-8f, -0x1.9ff2cep-7f, 0x1.2c21bap-3f},
+                                          {0x1.75fbeep-3f, 0x1.501p-3f, 0x1.142376p-3f},
+                                          {-0x1.5ffp-10f, 0x1.1e70a6p-5f, -0x1.6dfc6p-5f},
+                                          {0x1.a0cf1p-2f, 0x1.1accp-5f, -0x1.a3a6dep-2f}};
+  const std::vector<Eigen::Vector3f> b = {{-0x1.19aec8p-8f, -0x1.9ff2ccp-7f, 0x1.2c21bep-3f},
+                                          {0x1.75fbf4p-3f, 0x1.500ffap-3f, 0x1.142376p-3f},
+                                          {-0x1.5feffcp-10f, 0x1.1e70aap-5f, -0x1.6dfc5cp-5f},
+                                          {0x1.491734p-4f, 0x1.3ade22p-3f, 0x1.99af7p-7f}};
+  const Tet tetA = makeTet(a[0], a[1], a[2], a[3]);
+  const Tet tetB = makeTet(b[0], b[1], b[2], b[3]);
+  ASSERT_NE(hostSAT({tetA, tetB}), hostSAT({tetB, tetA})) << "the fixture lost its asymmetry";
+  const auto meshOf = [](const std::vector<Eigen::Vector3f>& vertices) {
+    TetMesh mesh{vertices, {Vector4u(0, 1, 2, 3)}};
+    const Tet small = unitTet().scaledBy(0.002f).shiftedBy(Eigen::Vector3f(40, 40, 40));
+    for (const Eigen::Vector3f& v : small.v) mesh.vertices.push_back(v);
+    mesh.tets.push_back(Vector4u(4, 5, 6, 7));
+    return mesh;
+  };
+  expectAgreement(meshOf(a), meshOf(b), kOverlapTestSAT);
+  expectAgreement(meshOf(b), meshOf(a), kOverlapTestSAT);
+}
+
 TEST(GridCases, BoxesThatOnlyTouchAreCandidates) {
   const TetMesh a = rowOfTets(unitTet(), {0});
   const TetMesh b = rowOfTets(unitTet(), {1});

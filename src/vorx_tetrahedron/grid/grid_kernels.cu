@@ -292,8 +292,11 @@ __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObj
     if (bothMarked(X.d_indicesCollision, own, Y.d_indicesCollision, u, grid.frame)) return;
     float3 other[4];
     unpack(grid.d_packed[Y.objectId][candidate], other);
-    // Within one object the lower index goes first, as in the brute force.
-    const bool ownFirst = !self || own < u;
+    // The tests need not be symmetric on pairs that nearly touch, so every
+    // pair is tested in the brute force's order: A's tetrahedron first (also
+    // in the walk of B through A's grid), and within one object the lower
+    // index first.
+    const bool ownFirst = self ? own < u : X.objectId == 0;
     if (!(ownFirst ? overlaps(narrow, vertices, other) : overlaps(narrow, other, vertices))) return;
     markOnce(X.d_indicesCollision, own, u, grid.frame);
     markOnce(Y.d_indicesCollision, u, own, grid.frame);
