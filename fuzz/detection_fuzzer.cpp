@@ -162,7 +162,7 @@ void printCase(const char* name, const Mesh& mesh, const std::vector<float>& pos
   }
 }
 
-void expectReferenceAnswer(const Mesh& a, const std::vector<float>& positionsA, const Mesh& b,
+void expectReferenceAnswer(const char* method, const Mesh& a, const std::vector<float>& positionsA, const Mesh& b,
                            const std::vector<float>& positionsB, int overlapTest, const std::vector<int>& resultA,
                            const std::vector<int>& resultB) {
   vorx::ground_truth::CollisionDetectionTetrahedron reference;
@@ -170,7 +170,7 @@ void expectReferenceAnswer(const Mesh& a, const std::vector<float>& positionsA, 
   reference.checkCollisionGPR(vertices(positionsA), tetrahedra(a.indices), vertices(positionsB), tetrahedra(b.indices),
                               expectedA, expectedB, overlapTest);
   if (colliding(resultA) != colliding(expectedA) || colliding(resultB) != colliding(expectedB)) {
-    std::fprintf(stderr, "overlap test %d\n", overlapTest);
+    std::fprintf(stderr, "%s, overlap test %d\n", method, overlapTest);
     printCase("A", a, positionsA, resultA, expectedA);
     printCase("B", b, positionsB, resultB, expectedB);
     fail("the colliding tetrahedra differ from the CPU reference's");
@@ -194,7 +194,8 @@ void runBruteForce(const Query& query, Mesh& a, Mesh& b, const std::vector<float
       facade.checkCollisionNoLoop(query.overlapTest, query.selfCollision, query.blockSize);
     }
     if (checkable(query, frame) && query.callbackIdA == 0 && query.callbackIdB == 1) {
-      expectReferenceAnswer(a, frame[0], b, frame[1], query.overlapTest, callback.collisionData.indicesCollisionA,
+      expectReferenceAnswer(query.method == kLoop ? "brute force, loop" : "brute force, no loop", a, frame[0], b,
+                            frame[1], query.overlapTest, callback.collisionData.indicesCollisionA,
                             callback.collisionData.indicesCollisionB);
     }
   }
@@ -211,7 +212,8 @@ void runGrid(const Query& query, Mesh& a, Mesh& b, const std::vector<float> (&fr
                               query.overlapTest, query.selfCollision, query.blockSize, mode);
     // An overfull table says so; its answer may then miss pairs, but not silently.
     if (checkable(query, frame) && facade.numLostGridInsertions == 0) {
-      expectReferenceAnswer(a, frame[0], b, frame[1], query.overlapTest, facade.indicesCollisionA,
+      expectReferenceAnswer(mode == 2 ? "grid, pair list" : "grid, no pairs", a, frame[0], b, frame[1],
+                            query.overlapTest, facade.indicesCollisionA,
                             facade.indicesCollisionB);
     }
   }

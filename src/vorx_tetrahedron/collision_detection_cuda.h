@@ -82,8 +82,9 @@ class CollisionDetectionCuda {
   /// unique before the narrow phase; mode 5 runs the narrow phase during the
   /// grid walk (and records self-collisions in indicesCollisionA/B too). The
   /// grid is built on the first call and again when a mesh of the pair
-  /// changes; hashingAlgorithm picks its cell hash (0 to 3; other values use
-  /// a layered table). Throws std::invalid_argument, before anything changes,
+  /// changes or a frame outgrows what the grid was sized for;
+  /// hashingAlgorithm picks its cell hash (0 to 3; other values use a
+  /// layered table). Throws std::invalid_argument, before anything changes,
   /// without init, for a non-finite coordinate, a mode other than 2 and 5, a
   /// block size outside 1..1024, or an overlap test without a GPU test.
   void checkCollisionVORX(float* positionsA, float* positionsB, int overlapTest, bool selfCollision,
@@ -126,6 +127,8 @@ class CollisionDetectionCuda {
   CollObjCuda* objectById(int id, const char* caller) const;
   void runBruteForce(bool loop, int overlapTest, bool selfCollision, unsigned int blockSize);
   void rebuildGridIfNeeded();
+  void buildGrid();
+  void runGridCheck(int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
   void copyGridResults();
 
   // Grid state belongs to the facade, so that facades never share a grid,

@@ -97,6 +97,25 @@ TEST(GridCases, PairsAreTestedInTheBruteForcesOrder) {
   expectAgreement(meshOf(b), meshOf(a), kOverlapTestSAT);
 }
 
+// A mesh that starts out far smaller than it later becomes (here 1e-25 of
+// its size, more than the grid's levels can follow): the grid built on the
+// first frame cannot hold the grown tetrahedra, so the frame that grew runs
+// on a grid built for it, and still finds what the brute force finds.
+TEST(GridCases, AMeshThatGrowsBeyondItsGridGetsANewOne) {
+  const TetMesh a = boxGrid(4);
+  const TetMesh b = deformedCopy(a, 3, 0.2f);
+  for (const int mode : {kPairList, kNoPairs}) {
+    GridPair grid(a, scaled(b, 1e-25f));
+    grid.run(mode, kOverlapTestSAT, false);
+    grid.move(a, b);
+    grid.run(mode, kOverlapTestSAT, false);
+    const BruteForceAnswer expected = bruteForce(a, b, kOverlapTestSAT, false);
+    ASSERT_FALSE(expected.a.empty());
+    EXPECT_EQ(colliding(grid.facade.indicesCollisionA), expected.a) << "mode " << mode;
+    EXPECT_EQ(colliding(grid.facade.indicesCollisionB), expected.b) << "mode " << mode;
+  }
+}
+
 TEST(GridCases, BoxesThatOnlyTouchAreCandidates) {
   const TetMesh a = rowOfTets(unitTet(), {0});
   const TetMesh b = rowOfTets(unitTet(), {1});

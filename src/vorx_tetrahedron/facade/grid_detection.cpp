@@ -51,10 +51,24 @@ void CollisionDetectionCuda::checkCollisionVORX(float* positionsA, float* positi
   timeBBox = wrapper_cuda::computeBBox(objA, objB);
   bboxOverlap = wrapper_cuda::getBBoxOverlap();
   rebuildGridIfNeeded();
+  runGridCheck(overlapTest, selfCollision, blockSize, mode);
+  // A grid is sized by the frame it was built on. A frame whose tetrahedra
+  // outgrew it by more than its levels reach (a mesh that started collapsed
+  // into a point, say) leaves them out of the grid; that frame runs again on
+  // a grid built for it, which holds every finite tetrahedron.
+  if (grid->m_numSkippedTetrahedra != 0) {
+    buildGrid();
+    objA->resetIndicesCollision();
+    objB->resetIndicesCollision();
+    runGridCheck(overlapTest, selfCollision, blockSize, mode);
+  }
+  copyGridResults();
+}
+
+void CollisionDetectionCuda::runGridCheck(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {
   frameCounter = grid->nextFrameStamp();
   grid->setFrame(frameCounter);
   grid->checkCollision(overlapTest, selfCollision, blockSize, mode);
-  copyGridResults();
 }
 
 // A grid is built for the objects it was given and the sizes they had; a
@@ -65,6 +79,11 @@ void CollisionDetectionCuda::rebuildGridIfNeeded() {
       gridNumIndicesB == objB->m_data.numIndices) {
     return;
   }
+  buildGrid();
+}
+
+// Sized by the objects' current positions (uploaded, with their boxes).
+void CollisionDetectionCuda::buildGrid() {
   delete grid;
   grid = nullptr;
   auto fresh = std::make_unique<GridCuda>(objA, objB);

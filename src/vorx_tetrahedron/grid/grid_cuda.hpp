@@ -126,7 +126,9 @@ class GridCuda {
   int m_numSelfColB = 0;
   /// Entries of the last check that found no bucket (probe limit reached).
   unsigned int m_numLostInsertions = 0;
-  /// Tetrahedra of the last check left out for a non-finite extent.
+  /// Tetrahedra of the last check left out of the grid: a non-finite
+  /// extent, or more cells than the top level allows (a frame that outgrew
+  /// the sizes the grid was built for).
   unsigned int m_numSkippedTetrahedra = 0;
 
  private:
