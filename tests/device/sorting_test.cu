@@ -53,6 +53,8 @@ const KeySet kKeySets[] = {
      }},
 };
 
+void PrintTo(const KeySet& set, std::ostream* out) { *out << set.name; }
+
 class DeviceSorting : public ::testing::TestWithParam<KeySet> {
  protected:
   std::vector<unsigned long long> keys() const {

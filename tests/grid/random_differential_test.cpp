@@ -25,6 +25,18 @@ struct RandomScene {
 
 enum class Degeneracy { kNone, kFlatAndCollapsed, kFarApart, kHuge, kTiny };
 
+const char* nameOf(Degeneracy degeneracy) {
+  switch (degeneracy) {
+    case Degeneracy::kNone: return "ordinary";
+    case Degeneracy::kFlatAndCollapsed: return "flat_and_collapsed";
+    case Degeneracy::kFarApart: return "far_apart";
+    case Degeneracy::kHuge: return "huge";
+    default: return "tiny";
+  }
+}
+
+void PrintTo(Degeneracy degeneracy, std::ostream* out) { *out << nameOf(degeneracy); }
+
 Eigen::Vector3f randomPoint(std::mt19937& rng, float extent) {
   std::uniform_real_distribution<float> coordinate(0.0f, extent);
   return {coordinate(rng), coordinate(rng), coordinate(rng)};
@@ -131,7 +143,7 @@ void checkSeed(unsigned seed, Degeneracy degeneracy, bool selfCollision) {
   const RandomScene scene = randomScene(seed, degeneracy);
   for (int overlapTest : {0, 8}) {
     const std::string context = "seed " + std::to_string(seed) + " (QUORVEL_RANDOM_SEED=" + std::to_string(seed) +
-                                "), degeneracy " + std::to_string(static_cast<int>(degeneracy)) + ", test " +
+                                "), " + nameOf(degeneracy) + " input, test " +
                                 std::to_string(overlapTest) + (selfCollision ? ", self-collisions" : "");
     std::vector<std::unique_ptr<GridPair>> grids;
     for (int hash : {0, 1, 2, 3}) grids.push_back(std::make_unique<GridPair>(scene.a, scene.b, hash));
@@ -183,7 +195,8 @@ TEST_P(RandomDifferential, EveryMethodFindsWhatTheCpuReferenceFinds) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RandomDifferential,
                          ::testing::Values(Degeneracy::kNone, Degeneracy::kFlatAndCollapsed, Degeneracy::kFarApart,
-                                           Degeneracy::kHuge, Degeneracy::kTiny));
+                                           Degeneracy::kHuge, Degeneracy::kTiny),
+                         [](const ::testing::TestParamInfo<Degeneracy>& info) { return nameOf(info.param); });
 
 }  // namespace
 }  // namespace vorx::testing
