@@ -85,7 +85,8 @@ class CollisionDetectionCuda {
   /// changes or a frame outgrows what the grid was sized for;
   /// hashingAlgorithm picks its cell hash (0 to 3; other values use a
   /// layered table). Throws std::invalid_argument, before anything changes,
-  /// without init, for a non-finite coordinate, a mode other than 2 and 5, a
+  /// without init, for a non-finite coordinate or a mesh whose coordinates
+  /// span more than the float range, a mode other than 2 and 5, a
   /// block size outside 1..1024, or an overlap test without a GPU test.
   void checkCollisionVORX(float* positionsA, float* positionsB, int overlapTest, bool selfCollision,
                           unsigned int blockSize, int mode);

@@ -211,6 +211,11 @@ TEST(GridCases, BadInputIsRefusedAndChangesNothing) {
     expectRefused(kPairList, kOverlapTestSAT, 128);
     grid.positionsB[4] = 0.0f;
   }
+  // Finite, but 3e38 apart: the difference overflows (found by fuzzing,
+  // where such a mesh lost its tetrahedra from the grid without a word).
+  grid.positionsB[1] = 3e38f;
+  grid.positionsB[4] = -3e38f;
+  expectRefused(kPairList, kOverlapTestSAT, 128);
   CollisionDetectionCuda noInit;
   float none = 0.0f;
   EXPECT_THROW(noInit.checkCollisionVORX(&none, &none, 0, false, 128, kPairList), std::invalid_argument);

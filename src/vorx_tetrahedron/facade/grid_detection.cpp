@@ -1,6 +1,7 @@
 // The facade's entry to the hierarchical grid: checkCollisionVORX and
 // updateConfigVORX.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -17,16 +18,31 @@ namespace vorx {
 
 namespace {
 
-// A NaN or infinite coordinate has no cell; rather than leave such a
-// tetrahedron out of the answer, the frame is refused before anything runs.
-void requireFinitePositions(const float* positions, unsigned int numPositions, const char* mesh) {
+// A NaN or infinite coordinate has no cell, and neither has a tetrahedron of
+// a mesh whose coordinates lie so far apart that their difference overflows
+// a float (its extent and its cells are measured from the mesh's box).
+// Rather than leave such a tetrahedron out of the answer, the frame is
+// refused before anything runs.
+void requireGridPositions(const float* positions, unsigned int numPositions, const char* mesh) {
   if (numPositions != 0 && positions == nullptr) {
     throw std::invalid_argument(std::string("checkCollisionVORX: positions of mesh ") + mesh + " are null");
   }
+  float lo[3] = {0.0f, 0.0f, 0.0f};
+  float hi[3] = {0.0f, 0.0f, 0.0f};
   for (std::size_t k = 0; k < 3 * static_cast<std::size_t>(numPositions); ++k) {
-    if (!std::isfinite(positions[k])) {
+    const float x = positions[k];
+    if (!std::isfinite(x)) {
       throw std::invalid_argument(std::string("checkCollisionVORX: vertex ") + std::to_string(k / 3) + " of mesh " +
                                   mesh + " has a coordinate that is not finite");
+    }
+    const std::size_t axis = k % 3;
+    lo[axis] = k < 3 ? x : std::min(lo[axis], x);
+    hi[axis] = k < 3 ? x : std::max(hi[axis], x);
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!std::isfinite(hi[axis] - lo[axis])) {
+      throw std::invalid_argument(std::string("checkCollisionVORX: the coordinates of mesh ") + mesh +
+                                  " span more than the float range along axis " + std::to_string(axis));
     }
   }
 }
@@ -36,8 +52,8 @@ void requireFinitePositions(const float* positions, unsigned int numPositions, c
 void CollisionDetectionCuda::checkCollisionVORX(float* positionsA, float* positionsB, int overlapTest,
                                                 bool selfCollision, unsigned int blockSize, int mode) {
   if (objA == nullptr || objB == nullptr) throw std::invalid_argument("checkCollisionVORX: call init first");
-  requireFinitePositions(positionsA, objA->m_data.numPositions, "A");
-  requireFinitePositions(positionsB, objB->m_data.numPositions, "B");
+  requireGridPositions(positionsA, objA->m_data.numPositions, "A");
+  requireGridPositions(positionsB, objB->m_data.numPositions, "B");
   // Everything the grid check would refuse is refused here, before the
   // results are reset or anything is uploaded.
   requireGridMode(mode);
