@@ -178,12 +178,8 @@ __host__ __device__ __forceinline__ bool nextSimplex(Simplex& s, float pairSpanS
 __host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, const float3* const* inB,
                                                     unsigned maxIterations = kGjkMaxIterations,
                                                     float degenerateRatio = kDegenerateRatio) {
-  const float3* orderedA[4];
-  const float3* orderedB[4];
-  canonicalOrder(inA, orderedA);
-  canonicalOrder(inB, orderedB);
   PairAtWorkingScale pair;
-  atWorkingScale(orderedA, orderedB, pairSpan(orderedA, orderedB), pair);
+  canonicalAtWorkingScale(inA, inB, pair);
   const float3* const* A = pair.a;
   const float3* const* B = pair.b;
   const float span = pair.span;
@@ -195,7 +191,7 @@ __host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, co
   towardsOriginFromPoint(s, neg(s.points[0]), pairSpanSq);
   if (maxIterations == 0) return false;
   // The first support point is the origin: the SAT decides (see above).
-  if (s.degenerate) return satOverlapOrdered<EdgeAxes::kAll>(A, B, span);
+  if (s.degenerate) return satOverlapAtWorkingScale<EdgeAxes::kAll>(pair);
 
   for (unsigned iteration = 0; iteration < maxIterations; ++iteration) {
     const float3 support = supportTetrahedron(A, B, s.direction);
@@ -205,7 +201,7 @@ __host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, co
     s.points[1] = s.points[0];
     s.points[0] = support;
     s.size = s.size < 4 ? s.size + 1 : 4;
-    if (nextSimplex(s, pairSpanSq) || s.degenerate) return satOverlapOrdered<EdgeAxes::kAll>(A, B, span);
+    if (nextSimplex(s, pairSpanSq) || s.degenerate) return satOverlapAtWorkingScale<EdgeAxes::kAll>(pair);
   }
   return false;
 }

@@ -146,34 +146,26 @@ __host__ __device__ __forceinline__ bool separatingEdgePair(const float3* const*
   return false;
 }
 
-/// The pair in canonical order, with its span.
-struct CanonicalPair {
-  const float3* a[4];
-  const float3* b[4];
-  float span;
-};
-
-__host__ __device__ __forceinline__ CanonicalPair canonicalPair(const float3* const* A, const float3* const* B) {
-  CanonicalPair pair;
-  canonicalOrder(A, pair.a);
-  canonicalOrder(B, pair.b);
-  pair.span = pairSpan(A, B);
-  return pair;
-}
-
+/// The separating-axis test of a pair already in canonical order and at working scale.
 template <EdgeAxes kEdgeAxes>
-__host__ __device__ __forceinline__ bool satOverlapOrdered(const float3* const* A, const float3* const* B, float span) {
-  PairAtWorkingScale pair;
-  atWorkingScale(A, B, span, pair);
+__host__ __device__ __forceinline__ bool satOverlapAtWorkingScale(const PairAtWorkingScale& pair) {
   if (separatingFace(pair.a, pair.b, pair.span)) return false;
   if (separatingFace(pair.b, pair.a, pair.span)) return false;
   return !separatingEdgePair<kEdgeAxes>(pair.a, pair.b, pair.span);
 }
 
 template <EdgeAxes kEdgeAxes>
+__host__ __device__ __forceinline__ bool satOverlapOrdered(const float3* const* A, const float3* const* B, float span) {
+  PairAtWorkingScale pair;
+  atWorkingScale(A, B, span, pair);
+  return satOverlapAtWorkingScale<kEdgeAxes>(pair);
+}
+
+template <EdgeAxes kEdgeAxes>
 __host__ __device__ __forceinline__ bool satOverlap(const float3* const* A, const float3* const* B) {
-  const CanonicalPair pair = canonicalPair(A, B);
-  return satOverlapOrdered<kEdgeAxes>(pair.a, pair.b, pair.span);
+  PairAtWorkingScale pair;
+  canonicalAtWorkingScale(A, B, pair);
+  return satOverlapAtWorkingScale<kEdgeAxes>(pair);
 }
 
 /// satOverlap for tetrahedra whose vertices are already in canonical order
@@ -183,9 +175,8 @@ __host__ __device__ __forceinline__ bool satOverlapCanonical(const float3* const
 }
 
 __host__ __device__ __forceinline__ bool satOverlapFacesOnly(const float3* const* A, const float3* const* B) {
-  const CanonicalPair canonical = canonicalPair(A, B);
   PairAtWorkingScale pair;
-  atWorkingScale(canonical.a, canonical.b, canonical.span, pair);
+  canonicalAtWorkingScale(A, B, pair);
   return !separatingFace(pair.a, pair.b, pair.span) && !separatingFace(pair.b, pair.a, pair.span);
 }
 
@@ -272,9 +263,8 @@ __host__ __device__ __forceinline__ bool separatingEdgePairMTV(const float3* con
 }
 
 __host__ __device__ __forceinline__ bool satOverlapMTV(const float3* const* A, const float3* const* B) {
-  const CanonicalPair canonical = canonicalPair(A, B);
   PairAtWorkingScale pair;
-  atWorkingScale(canonical.a, canonical.b, canonical.span, pair);
+  canonicalAtWorkingScale(A, B, pair);
   float3 mtv = make_float3(0.0f, 0.0f, 0.0f);
   float mtvDepth = kLargestFloat;
   if (separatingFaceMTV(pair.a, pair.b, pair.span, &mtv, &mtvDepth)) return false;

@@ -132,4 +132,15 @@ __host__ __device__ __forceinline__ void atWorkingScale(const float3* const* A, 
   pair.span = ldexpf(span, shift);
 }
 
+/// Both tetrahedra in canonical order, then at working scale: what every
+/// exact pair test starts from.
+__host__ __device__ __forceinline__ void canonicalAtWorkingScale(const float3* const* A, const float3* const* B,
+                                                                 PairAtWorkingScale& pair) {
+  const float3* orderedA[4];
+  const float3* orderedB[4];
+  canonicalOrder(A, orderedA);
+  canonicalOrder(B, orderedB);
+  atWorkingScale(orderedA, orderedB, pairSpan(orderedA, orderedB), pair);
+}
+
 }  // namespace vorx::narrow_phase
