@@ -31,9 +31,16 @@ __host__ __device__ __forceinline__ int truncateToInt(float x) {
 /// a multiplication by the reciprocal (no division). For negative p this is
 /// the floor, and one below it at exact multiples of s. Non-decreasing in p,
 /// so two overlapping intervals always share a cell.
+///
+/// Near the float limit p - s can overflow; v is then held at -FLT_MAX.
+/// Left at -infinity it would put the low end of a box in cell INT_MIN and
+/// its high end in an ordinary cell, a range no tetrahedron may span, and
+/// the tetrahedron would be left out. Held, the map stays non-decreasing,
+/// and a range only gets narrower.
 __host__ __device__ __forceinline__ int cellOf(float p, float inverseEdge, float s) {
+  constexpr float kLowest = -3.40282347e+38f;
   const float v = p < 0.0f ? p - s : p;
-  return truncateToInt(v * inverseEdge);
+  return truncateToInt((v < kLowest ? kLowest : v) * inverseEdge);
 }
 
 /// getBucketInt with the reciprocal of s already at hand.

@@ -232,13 +232,17 @@ std::uint64_t GridCuda::ownBytesBound(std::uint64_t tetrahedra, std::uint64_t mo
   return kBytesPerTetrahedron * tetrahedra + sizeof(int2) * pairSlots + kFixedBytes;
 }
 
-// The levels follow the frame's largest tetrahedra: one that has grown past
-// the top level of the build frame gets a level of its own instead of being
-// spread over many cells or left out of the queries.
+// The levels follow the frame's largest tetrahedra: each object's top level
+// is the level of its largest one in its own grid, so that every tetrahedron
+// it stores this frame lies at or below it, and walks through its grid stop
+// there (grid_query.cuh).
 void GridCuda::setLevelsForFrame() {
-  const int levels = std::max({m_buildLevels, levelOf(m_objA->maxAxis, m_data.halfCell[0], kMaxGridLevels),
-                               levelOf(m_objB->maxAxis, m_data.halfCell[1], kMaxGridLevels)});
-  if (levels != m_data.numLevels) {
+  const int topA = gridLevelOf(m_objA->maxAxis, m_data.halfCell[0]);
+  const int topB = gridLevelOf(m_objB->maxAxis, m_data.halfCell[1]);
+  const int levels = std::max({m_buildLevels, topA, topB});
+  if (topA != m_data.topLevel[0] || topB != m_data.topLevel[1] || levels != m_data.numLevels) {
+    m_data.topLevel[0] = topA;
+    m_data.topLevel[1] = topB;
     m_data.numLevels = levels;
     memcpyGridData();
   }

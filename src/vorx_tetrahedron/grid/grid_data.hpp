@@ -12,11 +12,14 @@
 
 namespace vorx {
 
-/// What a frame's population could not do, counted on the device and read
-/// back by the driver after every check.
+/// What a frame's population and walks could not do, counted on the device
+/// and read back by the driver after every check.
 struct GridStatus {
-  unsigned int lostInsertions;     ///< (tetrahedron, cell) entries that found no bucket within the probe limit
-  unsigned int skippedTetrahedra;  ///< tetrahedra with a non-finite extent, left out of the grid
+  unsigned int lostInsertions;  ///< (tetrahedron, cell) entries that found no bucket within the probe limit
+  /// Tetrahedra left out of the grid or of a walk: a non-finite extent, or
+  /// more cells at their level than a grid built for the frame ever gives
+  /// (the facade then runs the frame again on such a grid).
+  unsigned int skippedTetrahedra;
 };
 
 /// A tetrahedron's box as the grid keeps it for the frame: written by the
@@ -46,7 +49,7 @@ struct GridData {
   std::int32_t levelSize;   ///< buckets per level; the modulus of the simple and FNV hashes
   std::int32_t hashMode;    ///< which cell hash the kernels use (probe_sequence.cuh)
   std::int32_t frame;       ///< stamp of the current frame: buckets stamped otherwise are empty
-  std::int32_t numLevels;   ///< highest level a tetrahedron is stored at and a query visits
+  std::int32_t numLevels;   ///< highest level any object stores at this frame: max(topLevel[0], topLevel[1])
   CollObjCuda::CollObjData** d_objects;  ///< [0] object A, [1] object B, indexed by an entry's object id
   /// Half the level-0 cell edge of each object (index = object id). Fixed when
   /// the grid is built, so that cells keep their size from frame to frame.
@@ -65,6 +68,10 @@ struct GridData {
   const uint4* d_rankedTets[2];
   /// Per object id, where its tetrahedra are this frame (occupancy.cuh).
   unsigned int* d_occupancy[2];
+  /// Per object id, the level of its largest tetrahedron this frame in its
+  /// own grid: no tetrahedron of it is stored higher, and no walk through
+  /// its grid goes higher (grid_query.cuh).
+  std::int32_t topLevel[2];
 };
 
 static_assert(std::is_trivially_copyable_v<GridData>, "GridData is copied byte for byte to the device");
@@ -83,7 +90,8 @@ static_assert(offsetof(GridData, d_boxes) == 72);
 static_assert(offsetof(GridData, d_packed) == 88);
 static_assert(offsetof(GridData, d_rankedTets) == 104);
 static_assert(offsetof(GridData, d_occupancy) == 120);
-static_assert(sizeof(GridData) == 136);
+static_assert(offsetof(GridData, topLevel) == 136);
+static_assert(sizeof(GridData) == 144);
 static_assert(sizeof(PackedTetrahedron) == 64);
 static_assert(sizeof(StoredBox) == 32);
 

@@ -187,7 +187,14 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
     return;
   }
   const float halfCell = grid.halfCell[objectId];
-  const int level = levelOf(extent, halfCell, grid.numLevels);
+  const int level = gridLevelOf(extent, halfCell);
+  // The driver sets the top level from this frame's largest extent, which
+  // the box pass measures as extentOf does; a tetrahedron above it would be
+  // stored where no walk looks.
+  if (level > grid.topLevel[objectId]) {
+    atomicAdd(&grid.d_status->skippedTetrahedra, 1u);
+    return;
+  }
   const LevelFrame frame = levelFrame(halfCell, level, object.d_gridMinBox[0]);
   const CellRange cells = cellRangeOf(box, frame);
   if (cellCount(cells) > kMaxCellsPerTetrahedron) {

@@ -34,4 +34,12 @@ __host__ __device__ __forceinline__ int levelOf(float extent, float halfCell, in
   return level;
 }
 
+/// The level of a tetrahedron of extent `extent` in a grid of half base cell
+/// `halfCell`: where that grid stores it, or where its walk through that grid
+/// starts. One function for both, capped only by the level limit, so that it
+/// orders any two tetrahedra as their extents do.
+__host__ __device__ __forceinline__ int gridLevelOf(float extent, float halfCell) {
+  return levelOf(extent, halfCell, kMaxGridLevels);
+}
+
 }  // namespace vorx

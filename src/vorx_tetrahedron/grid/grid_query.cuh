@@ -1,13 +1,34 @@
 #pragma once
 // The candidates of one tetrahedron t of object X in the grid of object Y:
 // the tetrahedra of Y stored at t's level (in Y's level numbering) and at
-// every coarser level, in the cells t's box covers, whose boxes overlap t's.
+// every coarser level up to Y's top level, in the cells t's box covers,
+// whose boxes overlap t's.
 //
-// Why no pair is missed: the level of a tetrahedron is non-decreasing in its
-// extent. Of two overlapping tetrahedra t and u, say e(t) <= e(u): then u is
-// stored in Y's grid at a level t's walk visits, and at that level their
-// boxes share a cell (the cell map is non-decreasing). If e(t) > e(u), the
-// walk of u through X's grid finds t.
+// The grid's invariant: every pair (t, u) whose boxes overlap is met by at
+// least one lookup, at whatever levels the two sit and whatever the sizes of
+// the other tetrahedra of either mesh. It holds because of three facts:
+// - A tetrahedron's level in a grid, levelOf(extent, that grid's half cell),
+//   is non-decreasing in its extent, and it is the same function for the
+//   grid's own tetrahedra (where they are stored) and for the other
+//   object's (where their walks start).
+// - Y's top level is the level of Y's largest tetrahedron, so every
+//   tetrahedron of Y is stored at or below it, and a walk visits every level
+//   from its start up to it.
+// - A walk never visits a level whose cells are smaller than the walking
+//   tetrahedron (it starts at that tetrahedron's own level in Y's grid), so
+//   its box covers at most three cells per axis there. A walk that would
+//   start above Y's top level has nothing to find: every tetrahedron of Y is
+//   smaller than the walker, and the other walk meets the pair.
+// Of two overlapping tetrahedra t of A and u of B: if u's level in B's grid
+// is at least t's, the walk of t through B's grid visits u's level, where
+// their boxes share a cell (the cell map is non-decreasing); otherwise u is
+// the larger, so t's level in A's grid is at most u's, and the walk of u
+// through A's grid meets t. Within one object the later of two
+// equally-levelled tetrahedra of a cell meets the earlier.
+//
+// (A walk must not instead start at Y's top level when the walker is larger
+// than Y's top cells: its box would then cover more cells than any bound, and
+// a walk that gives up there loses pairs that the other walk leaves to it.)
 //
 // Why each pair is reported once: within a walk, a pair is reported only in
 // the cell that holds the lowest corner of the two boxes' intersection (a
@@ -32,10 +53,8 @@ struct WalkRole {
 
 /// True when the walk of u through t's grid reports the pair (t, u): u's
 /// level in that grid is at most t's.
-__device__ __forceinline__ bool reportedByFirstWalk(const GridData& grid, const WalkRole& role, float extentT,
-                                                    const TetrahedronBox& u) {
-  return levelOf(extentOf(u), role.ownHalfCell, grid.numLevels) <=
-         levelOf(extentT, role.ownHalfCell, grid.numLevels);
+__device__ __forceinline__ bool reportedByFirstWalk(const WalkRole& role, float extentT, const TetrahedronBox& u) {
+  return gridLevelOf(extentOf(u), role.ownHalfCell) <= gridLevelOf(extentT, role.ownHalfCell);
 }
 
 /// Calls onCandidate(u) once for every candidate u in Y's grid of the
@@ -50,10 +69,15 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
   const float halfCell = grid.halfCell[objectY];
   const float3 originPoint = Y.d_gridMinBox[0];
   const StoredBox* boxes = grid.d_boxes[objectY];
-  for (int level = levelOf(extent, halfCell, grid.numLevels); level <= grid.numLevels; ++level) {
+  for (int level = gridLevelOf(extent, halfCell); level <= grid.topLevel[objectY]; ++level) {
     const LevelFrame frame = levelFrame(halfCell, level, originPoint);
     const CellRange cells = cellRangeOf(own, frame);
-    if (cellCount(cells) > kMaxCellsPerTetrahedron) continue;
+    if (cellCount(cells) > kMaxCellsPerTetrahedron) {
+      // Only a grid built for smaller meshes gets here; the driver reruns
+      // the frame on one built for it rather than answer without t.
+      atomicAdd(&grid.d_status->skippedTetrahedra, 1u);
+      return;
+    }
     forEachCell(cells, [&](int3 cell) {
       const CellKey key = makeCellKey(cellOffset(cell, frame.origin), level, objectY);
       const int head = findCellHead(grid, ProbeSequence(grid, cell, frame.origin, level), key);
@@ -65,7 +89,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
         if (boxesApart(own, other)) return true;
         const int3 lowestShared = frame.cellOf(max3(own.lo, other.lo));
         if (lowestShared.x != cell.x || lowestShared.y != cell.y || lowestShared.z != cell.z) return true;
-        if (role.secondWalk && reportedByFirstWalk(grid, role, extent, other)) return true;
+        if (role.secondWalk && reportedByFirstWalk(role, extent, other)) return true;
         onCandidate(u);
         return true;
       });
