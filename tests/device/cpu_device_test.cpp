@@ -1,5 +1,5 @@
-// What only the CPU device has to get right: spreading blocks over cores,
-// device memory with a capacity, and an honest identity.
+// What only the CPU device has to get right: spreading blocks over as many
+// cores as it is told, device memory with a capacity, and an honest identity.
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -42,6 +42,25 @@ TEST(CpuDevice, SpreadsBlocksOverAllWorkers) {
   const std::set<int> seen(workerOfBlock, workerOfBlock + 4 * workers);
   EXPECT_EQ(static_cast<int>(seen.size()), workers);
   EXPECT_EQ(distinctWorkers, workers);
+}
+
+std::thread::id threadOfBlock[64];
+
+void kRecordThread() {
+  if (threadIdx.x == 0) threadOfBlock[blockIdx.x] = std::this_thread::get_id();
+}
+
+// A worker count set from one host thread holds for launches from another
+// (OpenMP's own count is per host thread), and one worker runs every block
+// on the launching thread.
+TEST(CpuDevice, AWorkerCountSetOnOneThreadHoldsForAll) {
+  const int openMpDefault = omp_get_max_threads();
+  std::thread([] { vorx::device::cpu::setWorkerCount(1); }).join();
+  EXPECT_EQ(vorx::device::cpu::workerCount(), 1);
+  vorx::device::launch<kRecordThread>(dim3(64), dim3(32));
+  for (const std::thread::id& id : threadOfBlock) EXPECT_EQ(id, std::this_thread::get_id());
+  vorx::device::cpu::setWorkerCount(0);
+  EXPECT_EQ(vorx::device::cpu::workerCount(), openMpDefault);
 }
 
 TEST(CpuDevice, AllocationPastTheCapacityFailsAndFreeingReturnsMemory) {

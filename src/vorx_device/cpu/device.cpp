@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include <atomic>
+
 #include <fstream>
 #include <string>
 
@@ -43,7 +45,25 @@ int clockRateKHz() {
 
 namespace vorx::device::cpu {
 
-int workerCount() { return omp_get_max_threads(); }
+namespace {
+
+/// 0: OpenMP's own count. Read by every launch, from any host thread.
+std::atomic<int> g_workers{0};
+
+}  // namespace
+
+int workerCount() {
+  const int set = g_workers.load(std::memory_order_relaxed);
+  return set > 0 ? set : omp_get_max_threads();
+}
+
+void setWorkerCount(int workers) {
+  // OpenMP's default, before anything here changed it.
+  static const int openMpDefault = omp_get_max_threads();
+  g_workers.store(workers > 0 ? workers : 0, std::memory_order_relaxed);
+  // Thrust's algorithms on the OpenMP system take the calling thread's count.
+  omp_set_num_threads(workers > 0 ? workers : openMpDefault);
+}
 
 const char* deviceName() {
   static const std::string name = "Host CPU (" + std::to_string(omp_get_num_procs()) + " logical cores)";

@@ -11,8 +11,10 @@
 // is written as phases with forEachThreadOfBlock. Its VORX_BLOCK_SHARED arrays
 // are then that worker's locals, and the end of each phase is the barrier.
 
+#include <algorithm>
 #include <cstdint>
 
+#include "vorx_device/cpu/control.hpp"
 #include "vorx_device/cpu/runtime.hpp"
 #include "vorx_device/cpu/thread_index.hpp"
 
@@ -70,8 +72,20 @@ __attribute__((flatten)) inline void runThreadsOfBlock(const dim3 block, const A
 template <typename BlockBody>
 inline void forEachBlock(const dim3& grid, const dim3& block, const BlockBody& body) {
   const std::int64_t numBlocks = blockCount(grid);
+  const int workers = static_cast<int>(std::min<std::int64_t>(workerCount(), numBlocks));
+  // One worker's blocks run on the launching thread: waking a team to run
+  // one block costs more than many small kernels take.
+  if (workers <= 1) {
+    gridDim = grid;
+    blockDim = block;
+    for (std::int64_t b = 0; b < numBlocks; ++b) {
+      blockIdx = blockIndexOf(b, grid);
+      body();
+    }
+    return;
+  }
   const std::int64_t chunk = blocksPerChunk(numBlocks);
-#pragma omp parallel
+#pragma omp parallel num_threads(workers)
   {
     gridDim = grid;
     blockDim = block;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "vorx_device/cpu/control.hpp"
+
 namespace vorx::device {
 
 namespace {
@@ -26,7 +28,7 @@ unsigned digitOf(Key key, int pass) {
 
 int workersFor(std::int64_t count) {
   const std::int64_t wanted = std::max<std::int64_t>(1, count / kItemsPerWorker);
-  return static_cast<int>(std::min<std::int64_t>(wanted, omp_get_max_threads()));
+  return static_cast<int>(std::min<std::int64_t>(wanted, cpu::workerCount()));
 }
 
 /// The first item of worker w's contiguous share; worker `workers` gives the end.
