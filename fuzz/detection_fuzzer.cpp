@@ -1,84 +1,53 @@
-// The library's registration and detection entry points on arbitrary
-// meshes: any counts and indices, null arrays, NaN, infinite, huge, tiny and
-// subnormal coordinates, flat and collapsed tetrahedra, meshes far apart, and
-// any method, overlap test, hash, block size and object id.
+// The library's registration and detection entry points on fuzzed meshes
+// (detection_case.hpp: raw bytes, or graded lattices at random sizes).
 //
-// The bar: an input is either refused with std::invalid_argument or
-// std::out_of_range and a message, or answered; and an answer on finite
-// coordinates with an exact SAT is the CPU reference's answer, for both
-// frames of the input (the second moves every vertex a little, so that the
-// grid is reused rather than rebuilt).
-
-#include <fuzzer/FuzzedDataProvider.h>
+// The bar, for both frames of an input (the second moves every vertex a
+// little, so that the grid is reused rather than rebuilt):
+// - an input is either refused with std::invalid_argument or
+//   std::out_of_range and a message, or answered;
+// - the grid answers as the brute force does, for every overlap test (GJK
+//   and SAT-MTV included, where no exact reference exists): the same
+//   colliding tetrahedra, and in the pair-list mode the same number of
+//   colliding pairs;
+// - self-collisions, in both grid modes and the brute force, are those of
+//   the device test run on every pair of a mesh whose boxes overlap (the
+//   brute force marks only the lower member of a pair, so its marks are
+//   held to that);
+// - on finite coordinates with an exact SAT, every answer is the CPU
+//   reference's.
+//
+// Speed matters as much as the checks: an input runs on one device worker
+// (libFuzzer's -fork runs one process per core), and the library's sizing
+// lines are not formatted.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "detection_case.hpp"
 #include "scratch_file.hpp"
 #include "vorx_tetrahedron/collision_detection_cuda.h"
 #include "vorx_tetrahedron/grid/bucket_table.hpp"
+#include "vorx_tetrahedron/grid/grid_cuda.hpp"
 #include "vorx_tetrahedron/grid/grid_sizing.hpp"
+#include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
+#include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace {
 
+using vorx::fuzz::DetectionCase;
 using vorx::fuzz::fail;
-
-constexpr unsigned kMaxVertices = 40;
-constexpr unsigned kMaxTetrahedra = 40;
-
-struct Mesh {
-  unsigned numPositions = 0;
-  unsigned numTetrahedra = 0;
-  bool nullIndices = false;
-  std::vector<unsigned> indices;
-  std::vector<float> positions;
-};
-
-/// A coordinate: mostly a point of a small lattice (so that vertices
-/// coincide, faces touch and tetrahedra go flat), scaled and shifted; or any
-/// float at all.
-float consumeCoordinate(FuzzedDataProvider& in, bool anyFloat, float scale, float shift) {
-  if (anyFloat) {
-    const auto bits = in.ConsumeIntegral<std::uint32_t>();
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  return shift + scale * static_cast<float>(in.ConsumeIntegralInRange<int>(-4, 4));
-}
-
-Mesh consumeMesh(FuzzedDataProvider& in, float scale, float shift) {
-  const auto kind = in.ConsumeIntegral<std::uint8_t>();
-  Mesh mesh;
-  mesh.numPositions = in.ConsumeIntegralInRange<unsigned>(0, kMaxVertices);
-  mesh.numTetrahedra = in.ConsumeIntegralInRange<unsigned>(0, kMaxTetrahedra);
-  mesh.nullIndices = (kind & 0x30) == 0x30;
-  const bool anyIndex = (kind & 1) != 0;
-  const bool anyFloat = (kind & 2) != 0;
-  const bool onePoint = (kind & 4) != 0;
-  for (unsigned i = 0; i < 4 * mesh.numTetrahedra; ++i) {
-    mesh.indices.push_back(anyIndex || mesh.numPositions == 0
-                               ? in.ConsumeIntegral<unsigned>()
-                               : in.ConsumeIntegralInRange<unsigned>(0, mesh.numPositions - 1));
-  }
-  for (unsigned i = 0; i < 3 * mesh.numPositions; ++i) {
-    mesh.positions.push_back(onePoint ? shift : consumeCoordinate(in, anyFloat, scale, shift));
-  }
-  return mesh;
-}
-
-/// The same mesh a little later: every coordinate moved by up to a lattice step.
-std::vector<float> nextFrame(FuzzedDataProvider& in, const std::vector<float>& positions, float scale) {
-  std::vector<float> next = positions;
-  for (float& x : next) x += 0.25f * scale * static_cast<float>(in.ConsumeIntegralInRange<int>(-1, 1));
-  return next;
-}
+using vorx::fuzz::FuzzMesh;
+using vorx::fuzz::Method;
+using vorx::fuzz::Query;
 
 bool allFinite(const std::vector<float>& values) {
   for (float x : values) {
@@ -109,112 +78,300 @@ std::set<int> colliding(const std::vector<int>& results) {
   return set;
 }
 
+std::set<int> colliding(const std::vector<int2>& records) {
+  std::set<int> set;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].x != -1) set.insert(static_cast<int>(i));
+  }
+  return set;
+}
+
+std::set<int> unite(std::set<int> a, const std::set<int>& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+/// What a method answered on one frame.
+struct Answer {
+  std::set<int> a, b;          ///< tetrahedra colliding with the other mesh
+  std::set<int> selfA, selfB;  ///< tetrahedra colliding within their own mesh
+  int pairs = 0;               ///< colliding pairs between the meshes
+  int selfPairsA = 0, selfPairsB = 0;
+};
+
 struct PairCallback : vorx::Callback {
   using vorx::Callback::Callback;
   void invoke() override {}
 };
 
-enum Method { kLoop, kNoLoop, kGridPairList, kGridNoPairs };
-
-struct Query {
-  Method method;
-  int overlapTest;
-  int hash;
-  bool selfCollision;
-  unsigned blockSize;
-  int callbackIdA;
-  int callbackIdB;
-};
-
-Query consumeQuery(FuzzedDataProvider& in) {
-  Query query;
-  query.method = static_cast<Method>(in.ConsumeIntegralInRange<int>(kLoop, kGridNoPairs));
-  query.overlapTest = in.ConsumeBool() ? in.PickValueInArray({0, 1, 2, 8}) : in.ConsumeIntegral<int>();
-  query.hash = in.ConsumeIntegral<std::int8_t>();
-  query.selfCollision = in.ConsumeBool();
-  query.blockSize = in.ConsumeBool() ? in.PickValueInArray({1u, 7u, 32u, 128u, 1024u}) : in.ConsumeIntegral<unsigned>();
-  const bool anyIds = in.ConsumeIntegralInRange<int>(0, 7) == 0;
-  query.callbackIdA = anyIds ? in.ConsumeIntegral<int>() : 0;
-  query.callbackIdB = anyIds ? in.ConsumeIntegral<int>() : 1;
-  return query;
+std::set<int> selfRecords(const vorx::CollObjCuda& object) {
+  std::vector<int2> records(object.m_data.numIndices);
+  cudaMemcpy(records.data(), object.m_data.d_indicesSelfCollision, records.size() * sizeof(int2),
+             cudaMemcpyDeviceToHost);
+  return colliding(records);
 }
 
-/// Which answers the CPU reference can check: an exact SAT on finite input,
-/// and results that hold the other mesh's partners only (the no-pairs grid
-/// mode adds self-collisions to them).
-bool checkable(const Query& query, const std::vector<float> (&frame)[2]) {
-  const bool exactSat = query.overlapTest == 0 || query.overlapTest == 8;
-  const bool selfMixedIn = query.method == kGridNoPairs && query.selfCollision;
-  return exactSat && !selfMixedIn && allFinite(frame[0]) && allFinite(frame[1]);
-}
-
-/// The case in readable form, for a finding.
-void printCase(const char* name, const Mesh& mesh, const std::vector<float>& positions, const std::vector<int>& found,
-               const std::vector<int>& expected) {
+/// The case in readable form, for a finding: per tetrahedron, whether it
+/// collides with the other mesh and within its own, as found and as expected.
+void printMesh(const char* name, const FuzzMesh& mesh, const std::vector<float>& positions, const std::set<int>& found,
+               const std::set<int>& foundSelf, const std::set<int>& expected, const std::set<int>& expectedSelf) {
   std::fprintf(stderr, "mesh %s:\n", name);
   for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
     std::fprintf(stderr, "  v%zu %.9g %.9g %.9g\n", i / 3, positions[i], positions[i + 1], positions[i + 2]);
   }
   for (std::size_t t = 0; 4 * t + 3 < mesh.indices.size(); ++t) {
     const unsigned* v = &mesh.indices[4 * t];
-    std::fprintf(stderr, "  t%zu %u %u %u %u: found %d, reference %d\n", t, v[0], v[1], v[2], v[3],
-                 t < found.size() ? found[t] : -2, t < expected.size() ? expected[t] : -2);
+    const int i = static_cast<int>(t);
+    std::fprintf(stderr, "  t%zu %u %u %u %u: found %d (self %d), expected %d (self %d)\n", t, v[0], v[1], v[2], v[3],
+                 found.count(i) ? 1 : 0, foundSelf.count(i) ? 1 : 0, expected.count(i) ? 1 : 0,
+                 expectedSelf.count(i) ? 1 : 0);
   }
 }
 
-void expectReferenceAnswer(const char* method, const Mesh& a, const std::vector<float>& positionsA, const Mesh& b,
-                           const std::vector<float>& positionsB, int overlapTest, const std::vector<int>& resultA,
-                           const std::vector<int>& resultB) {
-  vorx::ground_truth::CollisionDetectionTetrahedron reference;
-  std::vector<int> expectedA, expectedB;
-  reference.checkCollisionGPR(vertices(positionsA), tetrahedra(a.indices), vertices(positionsB), tetrahedra(b.indices),
-                              expectedA, expectedB, overlapTest);
-  if (colliding(resultA) != colliding(expectedA) || colliding(resultB) != colliding(expectedB)) {
-    std::fprintf(stderr, "%s, overlap test %d\n", method, overlapTest);
-    printCase("A", a, positionsA, resultA, expectedA);
-    printCase("B", b, positionsB, resultB, expectedB);
-    fail("the colliding tetrahedra differ from the CPU reference's");
-  }
+[[noreturn]] void reportDifference(const char* what, const char* method, const Query& query, DetectionCase& c,
+                                   int frame, const Answer& found, const Answer& expected) {
+  std::fprintf(stderr, "%s, overlap test %d, hash %d, self-collisions %d, frame %d: %s\n", method, query.overlapTest,
+               query.hash, query.selfCollision ? 1 : 0, frame, what);
+  std::fprintf(stderr, "pairs found %d, expected %d; self pairs found %d/%d, expected %d/%d\n", found.pairs,
+               expected.pairs, found.selfPairsA, found.selfPairsB, expected.selfPairsA, expected.selfPairsB);
+  printMesh("A", c.a, c.a.frames[frame], found.a, found.selfA, expected.a, expected.selfA);
+  printMesh("B", c.b, c.b.frames[frame], found.b, found.selfB, expected.b, expected.selfB);
+  fail(what);
 }
 
-void runBruteForce(const Query& query, Mesh& a, Mesh& b, const std::vector<float> (&frames)[2][2]) {
+/// The brute force on both frames, on the object list with one callback;
+/// nothing when it refuses the input.
+std::optional<std::vector<Answer>> runBruteForce(DetectionCase& c, bool loop, unsigned blockSize) {
+  const Query& query = c.query;
+  std::vector<Answer> answers;
   vorx::CollisionDetectionCuda facade;
-  unsigned* indicesA = a.nullIndices ? nullptr : a.indices.data();
-  unsigned* indicesB = b.nullIndices ? nullptr : b.indices.data();
-  facade.addObject(a.numPositions, indicesA, a.numTetrahedra);
-  facade.addObject(b.numPositions, indicesB, b.numTetrahedra);
-  PairCallback callback(query.callbackIdA, query.callbackIdB);
-  facade.addCallback(&callback);
-  for (const auto& frame : frames) {
-    facade.updateObject(0, const_cast<float*>(frame[0].data()));
-    facade.updateObject(1, const_cast<float*>(frame[1].data()));
-    if (query.method == kLoop) {
-      facade.checkCollision(query.overlapTest, query.selfCollision, query.blockSize);
-    } else {
-      facade.checkCollisionNoLoop(query.overlapTest, query.selfCollision, query.blockSize);
+  try {
+    facade.addObject(c.a.numPositions, c.a.indexData(), c.a.numTetrahedra);
+    facade.addObject(c.b.numPositions, c.b.indexData(), c.b.numTetrahedra);
+    PairCallback callback(query.callbackIdA, query.callbackIdB);
+    facade.addCallback(&callback);
+    for (int frame = 0; frame < 2; ++frame) {
+      facade.updateObject(0, c.a.frames[frame].data());
+      facade.updateObject(1, c.b.frames[frame].data());
+      if (loop) {
+        facade.checkCollision(query.overlapTest, query.selfCollision, blockSize);
+      } else {
+        facade.checkCollisionNoLoop(query.overlapTest, query.selfCollision, blockSize);
+      }
+      Answer answer;
+      answer.a = colliding(callback.collisionData.indicesCollisionA);
+      answer.b = colliding(callback.collisionData.indicesCollisionB);
+      answer.pairs = facade.numCollisionPairs;
+      if (query.selfCollision) {
+        answer.selfA = selfRecords(*facade.objects[0]);
+        answer.selfB = selfRecords(*facade.objects[1]);
+        answer.selfPairsA = facade.numSelfColPairsA;
+        answer.selfPairsB = facade.numSelfColPairsB;
+      }
+      answers.push_back(answer);
     }
-    if (checkable(query, frame) && query.callbackIdA == 0 && query.callbackIdB == 1) {
-      expectReferenceAnswer(query.method == kLoop ? "brute force, loop" : "brute force, no loop", a, frame[0], b,
-                            frame[1], query.overlapTest, callback.collisionData.indicesCollisionA,
-                            callback.collisionData.indicesCollisionB);
-    }
+  } catch (const std::invalid_argument& refused) {
+    if (std::strlen(refused.what()) == 0) fail("a refusal without a message");
+    return std::nullopt;
+  } catch (const std::out_of_range& refused) {
+    if (std::strlen(refused.what()) == 0) fail("a refusal without a message");
+    return std::nullopt;
   }
+  return answers;
 }
 
-void runGrid(const Query& query, Mesh& a, Mesh& b, const std::vector<float> (&frames)[2][2]) {
+/// The grid on both frames; nothing when it refuses the input or when a
+/// table too full for its cells said so (its answer may then miss pairs,
+/// but not silently).
+std::optional<std::vector<Answer>> runGrid(DetectionCase& c, int mode) {
+  const Query& query = c.query;
+  std::vector<Answer> answers;
   vorx::CollisionDetectionCuda facade;
   facade.hashingAlgorithm = query.hash;
-  facade.init(a.numPositions, a.nullIndices ? nullptr : a.indices.data(), a.numTetrahedra, b.numPositions,
-              b.nullIndices ? nullptr : b.indices.data(), b.numTetrahedra);
-  const int mode = query.method == kGridPairList ? 2 : 5;
-  for (const auto& frame : frames) {
-    facade.checkCollisionVORX(const_cast<float*>(frame[0].data()), const_cast<float*>(frame[1].data()),
-                              query.overlapTest, query.selfCollision, query.blockSize, mode);
-    // An overfull table says so; its answer may then miss pairs, but not silently.
-    if (checkable(query, frame) && facade.numLostGridInsertions == 0) {
-      expectReferenceAnswer(mode == 2 ? "grid, pair list" : "grid, no pairs", a, frame[0], b, frame[1],
-                            query.overlapTest, facade.indicesCollisionA,
-                            facade.indicesCollisionB);
+  try {
+    facade.init(c.a.numPositions, c.a.indexData(), c.a.numTetrahedra, c.b.numPositions, c.b.indexData(),
+                c.b.numTetrahedra);
+    for (int frame = 0; frame < 2; ++frame) {
+      facade.checkCollisionVORX(c.a.frames[frame].data(), c.b.frames[frame].data(), query.overlapTest,
+                                query.selfCollision, query.blockSize, mode);
+      if (facade.numLostGridInsertions != 0) return std::nullopt;
+      Answer answer;
+      answer.a = colliding(facade.indicesCollisionA);
+      answer.b = colliding(facade.indicesCollisionB);
+      answer.pairs = facade.numCollisionPairs;
+      if (query.selfCollision && mode == vorx::kGridModePairList) {
+        answer.selfA = selfRecords(*facade.objA);
+        answer.selfB = selfRecords(*facade.objB);
+        answer.selfPairsA = facade.numSelfColPairsA;
+        answer.selfPairsB = facade.numSelfColPairsB;
+      }
+      answers.push_back(answer);
+    }
+  } catch (const std::invalid_argument& refused) {
+    if (std::strlen(refused.what()) == 0) fail("a refusal without a message");
+    return std::nullopt;
+  } catch (const std::out_of_range& refused) {
+    if (std::strlen(refused.what()) == 0) fail("a refusal without a message");
+    return std::nullopt;
+  }
+  return answers;
+}
+
+/// The CPU reference's colliding tetrahedra on one frame.
+Answer cpuReference(const DetectionCase& c, int frame) {
+  vorx::ground_truth::CollisionDetectionTetrahedron reference;
+  std::vector<int> a, b;
+  reference.checkCollisionGPR(vertices(c.a.frames[frame]), tetrahedra(c.a.indices), vertices(c.b.frames[frame]),
+                              tetrahedra(c.b.indices), a, b, c.query.overlapTest);
+  Answer answer;
+  answer.a = colliding(a);
+  answer.b = colliding(b);
+  return answer;
+}
+
+/// Whether the CPU reference can judge: an exact SAT on finite coordinates,
+/// the object pair the reference compares, and indices it can read.
+bool referenceJudges(const DetectionCase& c, int frame) {
+  const Query& q = c.query;
+  return (q.overlapTest == 0 || q.overlapTest == 8) && q.callbackIdA == 0 && q.callbackIdB == 1 &&
+         !c.a.nullIndices && !c.b.nullIndices && allFinite(c.a.frames[frame]) && allFinite(c.b.frames[frame]);
+}
+
+/// The self-colliding pairs of one mesh on one frame: the device test, in
+/// the brute force's order (lower index first), on every pair whose boxes
+/// overlap.
+struct SelfReference {
+  std::set<int> members;  ///< both tetrahedra of every pair
+  std::set<int> lower;    ///< the lower one of every pair
+  int pairs = 0;
+};
+
+SelfReference selfReference(const FuzzMesh& mesh, const std::vector<float>& positions, int overlapTest) {
+  const auto vertex = [&](unsigned index) {
+    return make_float3(positions[3 * index], positions[3 * index + 1], positions[3 * index + 2]);
+  };
+  const unsigned n = mesh.numTetrahedra;
+  std::vector<float3> lo(n), hi(n);
+  for (unsigned t = 0; t < n; ++t) {
+    lo[t] = hi[t] = vertex(mesh.indices[4 * t]);
+    for (int k = 1; k < 4; ++k) {
+      const float3 v = vertex(mesh.indices[4 * t + k]);
+      lo[t] = make_float3(std::min(lo[t].x, v.x), std::min(lo[t].y, v.y), std::min(lo[t].z, v.z));
+      hi[t] = make_float3(std::max(hi[t].x, v.x), std::max(hi[t].y, v.y), std::max(hi[t].z, v.z));
+    }
+  }
+  std::vector<std::pair<int, int>> candidates;
+  std::vector<float3> first, second;
+  for (unsigned i = 0; i < n; ++i) {
+    for (unsigned j = i + 1; j < n; ++j) {
+      if (hi[i].x < lo[j].x || lo[i].x > hi[j].x || hi[i].y < lo[j].y || lo[i].y > hi[j].y || hi[i].z < lo[j].z ||
+          lo[i].z > hi[j].z) {
+        continue;
+      }
+      candidates.emplace_back(static_cast<int>(i), static_cast<int>(j));
+      for (int k = 0; k < 4; ++k) {
+        first.push_back(vertex(mesh.indices[4 * i + k]));
+        second.push_back(vertex(mesh.indices[4 * j + k]));
+      }
+    }
+  }
+  SelfReference reference;
+  if (candidates.empty()) return reference;
+  const std::vector<int> overlap = vorx::runOverlapTestOnDevice(overlapTest, first, second);
+  for (std::size_t p = 0; p < candidates.size(); ++p) {
+    if (overlap[p] == 0) continue;
+    reference.members.insert({candidates[p].first, candidates[p].second});
+    reference.lower.insert(candidates[p].first);
+    ++reference.pairs;
+  }
+  return reference;
+}
+
+/// What the frames' answers are held to beyond the brute force: the self
+/// references of both meshes, where the query asks for self-collisions and
+/// the coordinates are finite.
+struct SelfReferences {
+  bool known = false;
+  SelfReference a, b;
+};
+
+std::vector<SelfReferences> selfReferences(const DetectionCase& c) {
+  std::vector<SelfReferences> frames(2);
+  if (!c.query.selfCollision || c.a.nullIndices || c.b.nullIndices) return frames;
+  for (int frame = 0; frame < 2; ++frame) {
+    if (!allFinite(c.a.frames[frame]) || !allFinite(c.b.frames[frame])) continue;
+    frames[frame] = {true, selfReference(c.a, c.a.frames[frame], c.query.overlapTest),
+                     selfReference(c.b, c.b.frames[frame], c.query.overlapTest)};
+  }
+  return frames;
+}
+
+/// The answer a method that marks both members of a self pair should give.
+Answer withSelfMembers(Answer answer, const SelfReferences& self) {
+  answer.selfA = self.a.members;
+  answer.selfB = self.b.members;
+  answer.selfPairsA = self.a.pairs;
+  answer.selfPairsB = self.b.pairs;
+  return answer;
+}
+
+void expectBruteForceIsTheReference(DetectionCase& c, const char* method, const std::vector<Answer>& bruteForce,
+                                    const std::vector<SelfReferences>& self) {
+  for (int frame = 0; frame < 2; ++frame) {
+    const Answer& found = bruteForce[static_cast<std::size_t>(frame)];
+    if (self[frame].known) {
+      const SelfReference& a = self[frame].a;
+      const SelfReference& b = self[frame].b;
+      if (found.selfA != a.lower || found.selfB != b.lower || found.selfPairsA != a.pairs ||
+          found.selfPairsB != b.pairs) {
+        Answer expected = found;
+        expected.selfA = a.lower;
+        expected.selfB = b.lower;
+        expected.selfPairsA = a.pairs;
+        expected.selfPairsB = b.pairs;
+        reportDifference("the self-collisions differ from the device test's on every pair", method, c.query, c, frame,
+                         found, expected);
+      }
+    }
+    if (!referenceJudges(c, frame)) continue;
+    Answer expected = cpuReference(c, frame);
+    expected.selfA = found.selfA;
+    expected.selfB = found.selfB;
+    if (found.a != expected.a || found.b != expected.b) {
+      reportDifference("the colliding tetrahedra differ from the CPU reference's", method, c.query, c, frame, found,
+                       expected);
+    }
+  }
+}
+
+/// The grid against the brute force, and its self-collisions against the
+/// device test on every pair. The no-pairs mode records self-collisions
+/// with the others, and counts no pairs.
+void expectGridIsTheBruteForce(DetectionCase& c, int mode, const std::vector<Answer>& grid,
+                               const std::vector<Answer>& bruteForce, const std::vector<SelfReferences>& self) {
+  const char* method = mode == vorx::kGridModePairList ? "grid, pair list" : "grid, no pairs";
+  for (int frame = 0; frame < 2; ++frame) {
+    const Answer& found = grid[static_cast<std::size_t>(frame)];
+    Answer expected = bruteForce[static_cast<std::size_t>(frame)];
+    if (c.query.selfCollision) {
+      if (!self[frame].known) continue;  // a grid answer on non-finite input is a refusal, never here
+      expected = withSelfMembers(expected, self[frame]);
+    }
+    if (mode == vorx::kGridModeNoPairs) {
+      if (found.a != unite(expected.a, expected.selfA) || found.b != unite(expected.b, expected.selfB)) {
+        reportDifference("the colliding tetrahedra differ from the brute force's", method, c.query, c, frame, found,
+                         expected);
+      }
+      continue;
+    }
+    if (found.a != expected.a || found.b != expected.b || found.selfA != expected.selfA ||
+        found.selfB != expected.selfB) {
+      reportDifference("the colliding tetrahedra differ from the brute force's", method, c.query, c, frame, found,
+                       expected);
+    }
+    if (found.pairs != expected.pairs || found.selfPairsA != expected.selfPairsA ||
+        found.selfPairsB != expected.selfPairsB) {
+      reportDifference("the colliding pairs differ from the brute force's", method, c.query, c, frame, found, expected);
     }
   }
 }
@@ -223,6 +380,12 @@ void runGrid(const Query& query, Mesh& a, Mesh& b, const std::vector<float> (&fr
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vorx::CollisionDetectionCuda::initCudaGlobal();
+  // One worker per process: libFuzzer's -fork gives every core a process,
+  // and a team of workers on inputs this small mostly waits at barriers.
+  vorx::device::cpu::setWorkerCount(1);
+  // The sizing and histogram lines of every grid build and reference run,
+  // not even formatted.
+  std::cout.setstate(std::ios::badbit);
   return 0;
 }
 
@@ -232,24 +395,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::shared_ptr<vorx::BucketTable> table =
       vorx::BucketTable::acquire(vorx::grid_sizing::kUniformBuckets, vorx::grid_sizing::kBucketSize);
 
-  FuzzedDataProvider in(data, size);
-  const Query query = consumeQuery(in);
-  const float scale = std::pow(10.0f, static_cast<float>(in.ConsumeIntegralInRange<int>(-40, 38)));
-  const float shiftB = in.ConsumeBool() ? 0.0f : std::pow(10.0f, static_cast<float>(in.ConsumeIntegralInRange<int>(-40, 38)));
-  Mesh a = consumeMesh(in, scale, 0.0f);
-  Mesh b = consumeMesh(in, scale, shiftB);
-  const std::vector<float> frames[2][2] = {{a.positions, b.positions},
-                                           {nextFrame(in, a.positions, scale), nextFrame(in, b.positions, scale)}};
-  try {
-    if (query.method == kLoop || query.method == kNoLoop) {
-      runBruteForce(query, a, b, frames);
-    } else {
-      runGrid(query, a, b, frames);
-    }
-  } catch (const std::invalid_argument& refused) {
-    if (std::strlen(refused.what()) == 0) fail("a refusal without a message");
-  } catch (const std::out_of_range& refused) {
-    if (std::strlen(refused.what()) == 0) fail("a refusal without a message");
+  DetectionCase c = vorx::fuzz::readCase(data, size);
+  const Query& query = c.query;
+  const bool grid = query.method == vorx::fuzz::kGridPairList || query.method == vorx::fuzz::kGridNoPairs;
+  // The brute force the query names, or the looping one as the grid's judge
+  // (its callback then names the fixed pair, as the grid's answer does).
+  if (grid) {
+    c.query.callbackIdA = 0;
+    c.query.callbackIdB = 1;
   }
+  const bool loop = query.method != vorx::fuzz::kNoLoop;
+  const auto bruteForce = runBruteForce(c, loop, grid ? 128u : query.blockSize);
+  if (!bruteForce) {
+    if (grid) runGrid(c, query.method == vorx::fuzz::kGridPairList ? vorx::kGridModePairList : vorx::kGridModeNoPairs);
+    return 0;
+  }
+  const std::vector<SelfReferences> self = selfReferences(c);
+  expectBruteForceIsTheReference(c, loop ? "brute force, loop" : "brute force, no loop", *bruteForce, self);
+  if (!grid) return 0;
+  const int mode = query.method == vorx::fuzz::kGridPairList ? vorx::kGridModePairList : vorx::kGridModeNoPairs;
+  const auto answers = runGrid(c, mode);
+  if (answers) expectGridIsTheBruteForce(c, mode, *answers, *bruteForce, self);
   return 0;
 }
