@@ -94,6 +94,10 @@ TEST(GridSizing, LatticeAndLevelCount) {
   EXPECT_GT(baseExtent(0.0f, 1.0f, 5.0f), 0.0f);
   EXPECT_LE(levelCount(baseExtent(0.0f, 1.0f, 5.0f), 1.0f), 26);
   EXPECT_EQ(baseExtent(0.01f, 1.0f, 5.0f), 0.01f);
+  // Meshes of subnormal size: no base so small that 1 / edge overflows.
+  EXPECT_EQ(baseExtent(1e-44f, 1e-40f, 1e-40f), kSmallestBaseExtent);
+  EXPECT_EQ(snapToLattice(1.0f, 1e-42f), kSmallestBaseExtent);
+  EXPECT_TRUE(std::isfinite(1.0f / (2.0f * (0.5f * kSmallestBaseExtent))));
 }
 
 // The uniform table of the hash modes 0 to 3, and the layered table of the

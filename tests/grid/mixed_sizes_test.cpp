@@ -143,11 +143,13 @@ std::vector<SizeCase> sizeCases() {
 
 class MixedSizes : public ::testing::TestWithParam<SizeCase> {};
 
-// Each case at three scales, and with the meshes' roles swapped, so that the
-// large tetrahedra are walked through the small ones' grid and the other way.
+// Each case at three scales and at a subnormal one (where the reciprocal of a
+// small cell's edge overflows), and with the meshes' roles swapped, so that
+// the large tetrahedra are walked through the small ones' grid and the other
+// way.
 TEST_P(MixedSizes, TheGridFindsEveryPairTheBruteForceFinds) {
   const SizeCase& c = GetParam();
-  for (const float scale : {1e-3f, 1.0f, 1e3f}) {
+  for (const float scale : {1e-40f, 1e-3f, 1.0f, 1e3f}) {
     const TetMesh a = scaledMesh(c.a, scale);
     const TetMesh b = scaledMesh(c.b, scale);
     const std::string where = c.name + " at scale " + std::to_string(scale);
@@ -229,3 +231,4 @@ TEST(MixedSizesRandom, GradedMeshesAtRandomRelativeSizes) {
 
 }  // namespace
 }  // namespace vorx::testing
+

@@ -19,7 +19,7 @@ float baseExtent(float minExtent, float maxExtent, float boxSpan) {
   const float scale = std::max(maxExtent, boxSpan);
   const float floor = scale > 0.0f ? std::ldexp(scale, -kResolvedLevels) : 0.0f;
   const float base = std::max(minExtent, floor);
-  return base > 0.0f && std::isfinite(base) ? base : 1.0f;
+  return base > 0.0f && std::isfinite(base) ? std::max(base, kSmallestBaseExtent) : 1.0f;
 }
 
 float snapToLattice(float a, float b) {
@@ -29,7 +29,7 @@ float snapToLattice(float a, float b) {
   if (b > a) {
     while (b > 2.0f * c) c *= 2.0f;
   } else if (a > b) {
-    while (static_cast<double>(c) / 2.0 > static_cast<double>(b)) c = static_cast<float>(static_cast<double>(c) / 2.0);
+    while (static_cast<double>(c) / 2.0 > static_cast<double>(b) && c / 2.0f >= kSmallestBaseExtent) c /= 2.0f;
   }
   return c;
 }
