@@ -392,8 +392,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Grids of every facade take turns on one bucket table; holding it here
   // keeps it from being allocated anew for every input.
-  static const std::shared_ptr<vorx::BucketTable> table =
-      vorx::BucketTable::acquire(vorx::grid_sizing::kUniformBuckets, vorx::grid_sizing::kBucketSize);
+  static const std::shared_ptr<vorx::BucketTablePool> tables =
+      vorx::BucketTablePool::acquire(vorx::grid_sizing::kUniformBuckets, vorx::grid_sizing::kBucketSize);
 
   DetectionCase c = vorx::fuzz::readCase(data, size);
   const Query& query = c.query;

@@ -14,3 +14,21 @@
 #include "vorx_device/cpu/runtime.hpp"
 #include "vorx_device/cpu/vector_types.hpp"
 #endif
+
+namespace vorx::device {
+
+/// Waits for the calling host thread's work on the device, and returns its
+/// error. On a GPU the library's work goes to the per-thread default stream,
+/// so this waits for that stream alone: facades driven from different host
+/// threads neither wait for nor see each other's work, as a whole-device
+/// synchronisation would make them. The CPU device runs every call to its
+/// end before it returns.
+inline cudaError_t synchronize() {
+#if defined(VORX_DEVICE_CUDA)
+  return cudaStreamSynchronize(cudaStreamPerThread);
+#else
+  return cudaDeviceSynchronize();
+#endif
+}
+
+}  // namespace vorx::device

@@ -21,6 +21,11 @@ using Vector4u = Eigen::Matrix<unsigned int, 4, 1>;
 
 class CollObjCuda;
 class GridCuda;
+struct BoxPass;
+namespace wrapper_cuda {
+struct BruteForceCounters;
+struct BruteForceReport;
+}
 
 /// Runs the GPU detection methods on tetrahedral meshes and hands back their
 /// results, timings and counts.
@@ -127,9 +132,15 @@ class CollisionDetectionCuda {
   void uploadPositions(CollObjCuda* object, const float* positions);
   CollObjCuda* objectById(int id, const char* caller) const;
   void runBruteForce(bool loop, int overlapTest, bool selfCollision, unsigned int blockSize);
+  /// The brute force's device counters, allocated on first use.
+  wrapper_cuda::BruteForceCounters* bruteForceCounters();
+  wrapper_cuda::BruteForceReport bruteForceReport() const;
+  /// Fills the facade's fields from a query's report, and the calling
+  /// thread's view (wrapper_cuda::numCollisionPairs and its siblings).
+  void takeBruteForceReport(const wrapper_cuda::BruteForceReport& report);
   void rebuildGridIfNeeded();
   void buildGrid();
-  void runGridCheck(int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
+  void runGridCheck(const BoxPass& boxes, int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
   void copyGridResults();
 
   // Grid state belongs to the facade, so that facades never share a grid,
@@ -137,6 +148,7 @@ class CollisionDetectionCuda {
   unsigned int gridNumIndicesA = 0;  ///< objA's tetrahedra when the grid was built
   unsigned int gridNumIndicesB = 0;
   int frameCounter = -1;             ///< frame stamp of the last grid detection
+  wrapper_cuda::BruteForceCounters* d_bruteForceCounters = nullptr;  ///< the brute force's own counters
 };
 
 }  // namespace vorx

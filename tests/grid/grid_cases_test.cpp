@@ -305,7 +305,6 @@ TEST(GridCases, KernelsSkipTetrahedraWithoutAFiniteExtent) {
   padded[4 * 5] = INFINITY;  // a vertex of A's second tetrahedron
   grid.facade.objA->memcpyPositions(padded.data());
   GridCuda& g = *grid.facade.grid;
-  g.setFrame(g.nextFrameStamp());
   g.checkCollision(kOverlapTestSAT, false, 64, kNoPairs);
   EXPECT_EQ(g.m_numSkippedTetrahedra, 1u);
   std::vector<int> results;
@@ -321,10 +320,10 @@ TEST(GridCases, SelfSearchWithoutNeighboursFindsEveryOtherPairOnce) {
   grid.run(kPairList, kOverlapTestSAT, true);  // enters every tetrahedron of A
   GridCuda& g = *grid.facade.grid;
   const auto pairs = DeviceBuffer<int2>::allocate(64 * a.tets.size());
-  resetColTetCount();
+  g.resetCounter(&GridStatus::candidatePairs);
   cuda::launchFindAllPairsSelfCollisions(dim3(static_cast<unsigned>((a.tets.size() + 127) / 128)), dim3(128), g.d_data,
                                          grid.facade.objA->d_data, pairs.get(), static_cast<unsigned>(pairs.size()));
-  const unsigned count = cuda::readColCounter();
+  const unsigned count = g.readCounter(&GridStatus::candidatePairs);
   ASSERT_LE(count, pairs.size());
   std::vector<int2> found(count);
   cudaMemcpy(found.data(), pairs.get(), count * sizeof(int2), cudaMemcpyDeviceToHost);
@@ -392,8 +391,8 @@ TEST(GridLifecycle, ANewInitBuildsANewGridAndFreesTheOld) {
   EXPECT_LT(deviceMemoryInUse(), inUse + 64 * 1024 + kDeviceMemorySlack);
 }
 
-// Twenty facades hold grids at once on one shared table; destroying them
-// returns every byte.
+// Twenty facades hold grids at once, and their checks, one after the other,
+// take turns on one table; destroying them returns every byte.
 TEST(GridLifecycle, TwentyFacadesShareOneTableAndFreeEverything) {
   const std::size_t before = deviceMemoryInUse();
   const auto [a, b] = deformingBoxes(0);
@@ -403,7 +402,8 @@ TEST(GridLifecycle, TwentyFacadesShareOneTableAndFreeEverything) {
     facades.push_back(std::make_unique<GridPair>(a, b, i % 4));
     facades.back()->run(i % 2 == 0 ? kPairList : kNoPairs, kOverlapTestSAT, false);
     const CollisionDetectionCuda& facade = facades.back()->facade;
-    EXPECT_EQ(&facade.grid->table(), kTable.get());
+    EXPECT_EQ(&facade.grid->tables(), kTable.get());
+    EXPECT_EQ(kTable->tableCount(), 1u);  // checks one after the other lease one table
     // The pair list follows the pairs found, not the product of the sizes.
     const std::size_t tetrahedra = a.tets.size() + b.tets.size();
     const std::size_t pairs = static_cast<std::size_t>(facade.numPotentialPairs);
@@ -439,7 +439,7 @@ TEST(GridLifecycle, ManyScenesStayWithinTheStatedMemoryBound) {
                                      {boxA, boxB, 7}};
   const std::size_t before = deviceMemoryInUse();
   std::vector<std::unique_ptr<GridPair>> facades;
-  std::set<const BucketTable*> tables{kTable.get()};
+  std::set<const BucketTablePool*> pools{kTable.get()};
   std::uint64_t tableBytes = 0;
   std::uint64_t gridBytes = 0;
   std::uint64_t boundBytes = 0;
@@ -454,8 +454,10 @@ TEST(GridLifecycle, ManyScenesStayWithinTheStatedMemoryBound) {
     const GridCuda& grid = *pair.facade.grid;
     const std::uint64_t mostCandidates = grid.mostCandidatePairs();
     EXPECT_GE(mostCandidates, static_cast<std::uint64_t>(pair.facade.numPotentialPairs));
-    const BucketTable& table = grid.table();
-    const std::uint64_t newTable = tables.insert(&table).second ? table.bytes() : 0;
+    // Run one after the other, the scenes of a table size lease one table.
+    const BucketTablePool& pool = grid.tables();
+    EXPECT_EQ(pool.tableCount(), 1u) << "scene " << i;
+    const std::uint64_t newTable = pools.insert(&pool).second ? pool.bytes() : 0;
     const std::uint64_t held = deviceMemoryInUse() - withObjects - newTable;
     const std::uint64_t bound = GridCuda::ownBytesBound(scene.a.tets.size() + scene.b.tets.size(), mostCandidates);
     EXPECT_LE(held, bound + kDeviceMemorySlack) << "scene " << i;

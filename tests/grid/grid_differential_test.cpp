@@ -163,7 +163,8 @@ TEST(GridFacades, TwoFacadesAliveAtOnceAnswerForTheirOwnMeshes) {
   ASSERT_NE(first.facade.grid, nullptr);
   ASSERT_NE(second.facade.grid, nullptr);
   EXPECT_NE(first.facade.grid, second.facade.grid);
-  EXPECT_EQ(&first.facade.grid->table(), &second.facade.grid->table()) << "uniform grids share one table";
+  EXPECT_EQ(&first.facade.grid->tables(), &second.facade.grid->tables()) << "uniform grids share one pool";
+  EXPECT_EQ(first.facade.grid->tables().tableCount(), 1u) << "checks in turn lease one table";
 }
 
 // A real mesh: a TetGen armadillo of about 11,000 tetrahedra against a

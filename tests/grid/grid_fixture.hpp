@@ -82,8 +82,10 @@ std::pair<TetMesh, TetMesh> deformingBoxes(int frame);
 
 /// The table every uniform grid of a test process shares, held for the
 /// whole run so that tests do not allocate and initialise it one by one.
-inline std::shared_ptr<BucketTable> keepUniformTable() {
-  return BucketTable::acquire(grid_sizing::kUniformBuckets, grid_sizing::kBucketSize);
+inline std::shared_ptr<BucketTablePool> keepUniformTable() {
+  auto pool = BucketTablePool::acquire(grid_sizing::kUniformBuckets, grid_sizing::kBucketSize);
+  pool->lease();  // allocates the table, which stays in the pool, idle
+  return pool;
 }
 
 }  // namespace vorx::testing

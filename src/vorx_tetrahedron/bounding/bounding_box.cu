@@ -72,7 +72,7 @@ void CollObjCuda::computeBBoxAndAxis() {
     partials = blocks;
     stride *= BLOCK_BB;
   }
-  cudaDeviceSynchronize();
+  device::synchronize();
   cudaMemcpy(&minBox, m_data.d_gridMinBox, sizeof(float3), cudaMemcpyDeviceToHost);
   cudaMemcpy(&maxBox, m_data.d_gridMaxBox, sizeof(float3), cudaMemcpyDeviceToHost);
   cudaMemcpy(&minAxis, m_data.d_gridMinAxis, sizeof(float), cudaMemcpyDeviceToHost);
@@ -91,7 +91,7 @@ void computeMergedBox(CollObjCuda& object, unsigned int blocks) {
     cudaMemcpy(object.m_data.d_gridMinBox, &kEmptyMin, sizeof(float3), cudaMemcpyHostToDevice);
     cudaMemcpy(object.m_data.d_gridMaxBox, &kEmptyMax, sizeof(float3), cudaMemcpyHostToDevice);
     device::launchCooperative<Kernel>(dim3(blocks), boxBlock(object), object.d_data);
-    cudaDeviceSynchronize();
+    device::synchronize();
     cudaMemcpy(&object.minBox, object.m_data.d_gridMinBox, sizeof(float3), cudaMemcpyDeviceToHost);
     cudaMemcpy(&object.maxBox, object.m_data.d_gridMaxBox, sizeof(float3), cudaMemcpyDeviceToHost);
   }
@@ -117,7 +117,7 @@ void CollObjCuda::computeAxisAndHistogram() {
     device::launch<cuda::kComputeHistogram>(dim3(static_cast<unsigned>(GRID_BB)), boxBlock(*this), d_data,
                                             thrust::raw_pointer_cast(hist.data()));
   }
-  cudaDeviceSynchronize();
+  device::synchronize();
   const thrust::host_vector<int> counts = hist;
   for (int bin = 0; bin < cuda::kHistogramBins; ++bin) {
     std::cout << "index: " << bin << "\t elements: " << counts[bin] << std::endl;
@@ -128,27 +128,24 @@ void CollObjCuda::computeAxisAndHistogram() {
 
 namespace wrapper_cuda {
 
-float computeBBox(CollObjCuda* a, CollObjCuda* b) {
-  const float milliseconds = timeOnDevice([&] {
+BoxPass computeBoxes(CollObjCuda* a, CollObjCuda* b) {
+  BoxPass pass;
+  pass.milliseconds = timeOnDevice([&] {
     a->computeBBoxAndAxis();
     b->computeBBoxAndAxis();
   });
-  bbIntersectionMin[0] = componentMax(a->minBox, b->minBox);
-  bbIntersectionMax[0] = componentMin(a->maxBox, b->maxBox);
-  return milliseconds;
+  pass.lo = componentMax(a->minBox, b->minBox);
+  pass.hi = componentMin(a->maxBox, b->maxBox);
+  bbIntersectionMin[0] = pass.lo;
+  bbIntersectionMax[0] = pass.hi;
+  return pass;
 }
 
-float getBBoxOverlap() {
-  const float3& lo = bbIntersectionMin[0];
-  const float3& hi = bbIntersectionMax[0];
-  return lo.x > hi.x ? 0.0f : hi.x - lo.x;
-}
+float computeBBox(CollObjCuda* a, CollObjCuda* b) { return computeBoxes(a, b).milliseconds; }
 
-bool objBBoxOverlap() {
-  const float3& lo = bbIntersectionMin[0];
-  const float3& hi = bbIntersectionMax[0];
-  return !(lo.x > hi.x || lo.y > hi.y || lo.z > hi.z);
-}
+float getBBoxOverlap() { return BoxPass{0.0f, bbIntersectionMin[0], bbIntersectionMax[0]}.overlapAlongX(); }
+
+bool objBBoxOverlap() { return BoxPass{0.0f, bbIntersectionMin[0], bbIntersectionMax[0]}.overlap(); }
 
 }  // namespace wrapper_cuda
 

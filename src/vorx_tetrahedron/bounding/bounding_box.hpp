@@ -4,18 +4,24 @@
 #include <array>
 #include <utility>
 
+#include "vorx_tetrahedron/bounding/box_pass.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace vorx::wrapper_cuda {
 
-/// Boxes and extents of a and b, then their intersection into
-/// bbIntersectionMin/Max[0]; returns the GPU milliseconds.
+/// Boxes and extents of a and b, and their intersection, handed back.
+/// The calling thread's bbIntersectionMin/Max[0] show it too.
+BoxPass computeBoxes(CollObjCuda* a, CollObjCuda* b);
+
+/// computeBoxes, returning the GPU milliseconds.
 float computeBBox(CollObjCuda* a, CollObjCuda* b);
 
-/// Extent along x of the intersection box, 0 when it is empty along x.
+/// Extent along x of the calling thread's last intersection box, 0 when it
+/// is empty along x.
 float getBBoxOverlap();
 
-/// True when the intersection box is not empty on any axis (touching counts).
+/// True when the calling thread's last intersection box is not empty on any
+/// axis (touching counts).
 bool objBBoxOverlap();
 
 }  // namespace vorx::wrapper_cuda

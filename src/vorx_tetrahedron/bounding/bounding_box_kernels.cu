@@ -12,8 +12,6 @@ namespace {
 
 
 /// Serialises the merges of the single-kernel box variants into entry 0.
-__device__ int semaphore = 0;
-
 /// The shared partials of one block: box minima at [t], maxima at
 /// [blockDim + t], and the extents laid out the same way.
 struct BlockBounds {
@@ -49,9 +47,10 @@ __device__ __forceinline__ void writePartial(const CollObjCuda::CollObjData& obj
   object.d_gridMaxAxis[entry] = s.extents[blockDim.x];
 }
 
-/// Merges the block's box (slot 0) into entry 0 while holding the spin lock.
-__device__ __forceinline__ void mergeBoxIntoEntryZero(const CollObjCuda::CollObjData& object, BlockBounds s) {
-  withSpinLock(&semaphore, [&] {
+/// Merges the block's box (slot 0) into entry 0 while holding the object's
+/// spin lock; `object` is the record in device memory, where the lock lives.
+__device__ __forceinline__ void mergeBoxIntoEntryZero(CollObjCuda::CollObjData& object, BlockBounds s) {
+  withSpinLock(&object.semaphore, [&] {
     object.d_gridMinBox[0] = min3(object.d_gridMinBox[0], s.boxes[0]);
     object.d_gridMaxBox[0] = max3(object.d_gridMaxBox[0], s.boxes[blockDim.x]);
   });
@@ -128,15 +127,14 @@ __global__ void kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* objectPointe
 }
 
 __global__ void kComputeBB(CollObjCuda::CollObjData* objectPointer) {
-  const CollObjCuda::CollObjData& object = *objectPointer;
-  reduceTetrahedraOfBlock(object, [&](BlockBounds s) { mergeBoxIntoEntryZero(object, s); });
+  reduceTetrahedraOfBlock(*objectPointer, [&](BlockBounds s) { mergeBoxIntoEntryZero(*objectPointer, s); });
 }
 
 __global__ void kComputeBBFast(CollObjCuda::CollObjData* objectPointer) {
   VORX_BLOCK_SHARED float3 boxes[2 * kBoundingBoxBlockSize];
   VORX_BLOCK_SHARED float extents[2 * kBoundingBoxBlockSize];
   const BlockBounds s{boxes, extents};
-  const CollObjCuda::CollObjData& object = *objectPointer;
+  CollObjCuda::CollObjData& object = *objectPointer;
   device::forEachThreadOfBlock([&](unsigned int t) {
     setNeutral(s, t);
     const unsigned int first = 4 * (blockIdx.x * blockDim.x + t);

@@ -20,7 +20,7 @@ __global__ void kComputeBBoxAndMinMaxAxis(CollObjCuda::CollObjData* object);
 __global__ void kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* object, int n, int stride);
 
 /// Block-cooperative: box of the block's tetrahedra, merged into entry 0
-/// under the spin lock `semaphore`.
+/// under the object's spin lock (CollObjData::semaphore).
 __global__ void kComputeBB(CollObjCuda::CollObjData* object);
 
 /// Block-cooperative: box of the vertices (four per thread), merged into

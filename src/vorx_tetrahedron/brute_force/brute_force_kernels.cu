@@ -1,6 +1,5 @@
 #include "vorx_tetrahedron/brute_force/brute_force_kernels.cuh"
 
-#include "vorx_tetrahedron/common/device_counters.cuh"
 #include "vorx_tetrahedron/common/overlap_call.cuh"
 #include "vorx_tetrahedron/common/thread_index.cuh"
 #include "vorx_tetrahedron/objects/tetrahedron_access.cuh"
@@ -19,21 +18,21 @@ __device__ __forceinline__ bool narrowPhase(OverlapTestFn test, const Tetrahedro
 // Any partner may be the one recorded, but many threads may record one in
 // the same slot at once.
 __device__ __forceinline__ void recordPair(const CollObjData& A, const CollObjData& B, unsigned int i,
-                                           unsigned int j) {
-  atomicAdd(&collisionCountGPU, 1u);
+                                           unsigned int j, unsigned int* pairs) {
+  atomicAdd(pairs, 1u);
   device::storeRelaxed(&A.d_indicesCollision[i].x, static_cast<int>(j));
   device::storeRelaxed(&B.d_indicesCollision[j].x, static_cast<int>(i));
 }
 
 __device__ __forceinline__ void recordSelfPair(const CollObjData& object, unsigned int i, unsigned int j,
-                                               bool isFirstObject) {
+                                               unsigned int* selfPairs) {
   device::storeRelaxed(&object.d_indicesSelfCollision[i].x, static_cast<int>(j));
-  atomicAdd(isFirstObject ? &selfCollisionCountGPUA : &selfCollisionCountGPUB, 1u);
+  atomicAdd(selfPairs, 1u);
 }
 
 }  // namespace
 
-__global__ void kCheckCollision(CollObjData* pA, CollObjData* pB, OverlapTestFn test) {
+__global__ void kCheckCollision(CollObjData* pA, CollObjData* pB, OverlapTestFn test, unsigned int* pairs) {
   const CollObjData A = *pA;
   const CollObjData B = *pB;
   const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
@@ -43,11 +42,11 @@ __global__ void kCheckCollision(CollObjData* pA, CollObjData* pB, OverlapTestFn 
   for (unsigned int j = 0; j < B.numIndices; ++j) {
     const LoadedTetrahedron other = loadTetrahedron(B, j);
     if (boxesApart(own, other)) continue;
-    if (narrowPhase(test, own, other)) recordPair(A, B, i, j);
+    if (narrowPhase(test, own, other)) recordPair(A, B, i, j, pairs);
   }
 }
 
-__global__ void kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, bool isFirstObject) {
+__global__ void kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, unsigned int* selfPairs) {
   const CollObjData object = *pObject;
   const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
   if (i >= object.numIndices) return;
@@ -56,14 +55,14 @@ __global__ void kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, bo
   for (unsigned int j = i + 1; j < object.numIndices; ++j) {
     const LoadedTetrahedron other = loadTetrahedron(object, j);
     if (boxesApart(own, other)) continue;
-    if (narrowPhase(test, own, other)) recordSelfPair(object, i, j, isFirstObject);
+    if (narrowPhase(test, own, other)) recordSelfPair(object, i, j, selfPairs);
   }
 }
 
 // Every thread of row i would reset A's barycentric record i to the same
 // value; the thread of column 0 does it for the row.
 __global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, CollObjData* pB, OverlapTestFn test,
-                                      PairIndexer indexer) {
+                                      unsigned int* pairs, PairIndexer indexer) {
   // One pair per thread: read the records in place rather than copy them.
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
@@ -75,12 +74,12 @@ __global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, 
     const uint4 tetA = A.d_indices[i];
     const uint4 tetB = B.d_indices[j];
     if (boxesApart(A, tetA, B, tetB)) return;
-    if (narrowPhase(test, loadVertices(A, tetA), loadVertices(B, tetB))) recordPair(A, B, i, j);
+    if (narrowPhase(test, loadVertices(A, tetA), loadVertices(B, tetB))) recordPair(A, B, i, j, pairs);
   });
 }
 
 __global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* pObject, OverlapTestFn test,
-                                          bool isFirstObject, PairIndexer indexer) {
+                                          unsigned int* selfPairs, PairIndexer indexer) {
   const CollObjData& object = *pObject;
   forEachGridStride(pairCount, [&](std::uint64_t t) {
     unsigned int i = 0;
@@ -92,27 +91,29 @@ __global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* 
     const uint4 tetJ = object.d_indices[j];
     if (boxesApart(object, tetI, object, tetJ)) return;
     if (narrowPhase(test, loadVertices(object, tetI), loadVertices(object, tetJ))) {
-      recordSelfPair(object, i, j, isFirstObject);
+      recordSelfPair(object, i, j, selfPairs);
     }
   });
 }
 
-void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, OverlapTestFn test) {
-  device::launch<kCheckCollision>(grid, block, A, B, test);
+void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, OverlapTestFn test,
+                          unsigned int* pairs) {
+  device::launch<kCheckCollision>(grid, block, A, B, test, pairs);
 }
 
-void launchCheckSelfCollision(dim3 grid, dim3 block, CollObjData* object, OverlapTestFn test, bool isFirstObject) {
-  device::launch<kCheckSelfCollision>(grid, block, object, test, isFirstObject);
+void launchCheckSelfCollision(dim3 grid, dim3 block, CollObjData* object, OverlapTestFn test,
+                              unsigned int* selfPairs) {
+  device::launch<kCheckSelfCollision>(grid, block, object, test, selfPairs);
 }
 
 void launchCheckCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* A, CollObjData* B,
-                                OverlapTestFn test, PairIndexer indexer) {
-  device::launch<kCheckCollisionNoLoop>(grid, block, pairCount, A, B, test, indexer);
+                                OverlapTestFn test, unsigned int* pairs, PairIndexer indexer) {
+  device::launch<kCheckCollisionNoLoop>(grid, block, pairCount, A, B, test, pairs, indexer);
 }
 
 void launchCheckSelfCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* object,
-                                    OverlapTestFn test, bool isFirstObject, PairIndexer indexer) {
-  device::launch<kCheckSelfCollisionNoLoop>(grid, block, pairCount, object, test, isFirstObject, indexer);
+                                    OverlapTestFn test, unsigned int* selfPairs, PairIndexer indexer) {
+  device::launch<kCheckSelfCollisionNoLoop>(grid, block, pairCount, object, test, selfPairs, indexer);
 }
 
 }  // namespace vorx::cuda

@@ -14,28 +14,33 @@ namespace vorx::cuda {
 
 using CollObjData = CollObjCuda::CollObjData;
 
+// Each kernel counts what it finds into the counter it is handed (pairs or
+// selfPairs), which belongs to the query that launched it.
+
 /// One thread per tetrahedron i of A, looping over B in index order.
-__global__ void kCheckCollision(CollObjData* A, CollObjData* B, OverlapTestFn test);
+__global__ void kCheckCollision(CollObjData* A, CollObjData* B, OverlapTestFn test, unsigned int* pairs);
 
 /// One thread per tetrahedron i, looping over the tetrahedra j > i.
-__global__ void kCheckSelfCollision(CollObjData* object, OverlapTestFn test, bool isFirstObject);
+__global__ void kCheckSelfCollision(CollObjData* object, OverlapTestFn test, unsigned int* selfPairs);
 
 /// One thread per pair t = i * B.numIndices + j, striding over the grid
 /// when pairCount exceeds what one launch holds.
 __global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* A, CollObjData* B, OverlapTestFn test,
-                                      PairIndexer indexer);
+                                      unsigned int* pairs, PairIndexer indexer);
 
 /// One thread per ordered pair t = i * numIndices + j; only j > i is tested.
 __global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* object, OverlapTestFn test,
-                                          bool isFirstObject, PairIndexer indexer);
+                                          unsigned int* selfPairs, PairIndexer indexer);
 
 // Host-side launchers, defined beside the kernels so that the CPU backend can
 // inline a kernel into its thread loop.
-void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, OverlapTestFn test);
-void launchCheckSelfCollision(dim3 grid, dim3 block, CollObjData* object, OverlapTestFn test, bool isFirstObject);
+void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, OverlapTestFn test,
+                          unsigned int* pairs);
+void launchCheckSelfCollision(dim3 grid, dim3 block, CollObjData* object, OverlapTestFn test,
+                              unsigned int* selfPairs);
 void launchCheckCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* A, CollObjData* B,
-                                OverlapTestFn test, PairIndexer indexer);
+                                OverlapTestFn test, unsigned int* pairs, PairIndexer indexer);
 void launchCheckSelfCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* object,
-                                    OverlapTestFn test, bool isFirstObject, PairIndexer indexer);
+                                    OverlapTestFn test, unsigned int* selfPairs, PairIndexer indexer);
 
 }  // namespace vorx::cuda

@@ -5,6 +5,7 @@
 
 #include "vorx_tetrahedron/bounding/bounding_box.hpp"
 #include "vorx_tetrahedron/brute_force/brute_force.hpp"
+#include "vorx_tetrahedron/common/cuda_check.hpp"
 #include "vorx_tetrahedron/common/host_globals.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/device_choice/device_choice.hpp"
@@ -46,6 +47,7 @@ CollObjCuda* createObject(int objectId, unsigned int numPositions, unsigned int*
 }  // namespace
 
 CollisionDetectionCuda::~CollisionDetectionCuda() {
+  cudaFree(d_bruteForceCounters);
   delete grid;  // before the objects it refers to
   for (CollObjCuda* object : objects) delete object;
   delete objA;
@@ -119,6 +121,29 @@ void CollisionDetectionCuda::updateObject(int id, float* positions) {
   uploadPositions(objectById(id, "updateObject"), positions);
 }
 
+wrapper_cuda::BruteForceCounters* CollisionDetectionCuda::bruteForceCounters() {
+  if (d_bruteForceCounters == nullptr) {
+    VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_bruteForceCounters), sizeof(wrapper_cuda::BruteForceCounters)));
+  }
+  return d_bruteForceCounters;
+}
+
+// The counts and times of the passes a query does not run stay the facade's
+// own from its last query.
+wrapper_cuda::BruteForceReport CollisionDetectionCuda::bruteForceReport() const {
+  return {timeCollisionCheck, timeSelfCollisionCheck, static_cast<std::uint32_t>(numCollisionPairs),
+          static_cast<std::uint32_t>(numSelfColPairsA), static_cast<std::uint32_t>(numSelfColPairsB)};
+}
+
+void CollisionDetectionCuda::takeBruteForceReport(const wrapper_cuda::BruteForceReport& report) {
+  timeCollisionCheck = report.timeCollisionCheck;
+  timeSelfCollisionCheck = report.timeSelfCollisionCheck;
+  numCollisionPairs = static_cast<int>(report.pairs);
+  numSelfColPairsA = static_cast<int>(report.selfPairsA);
+  numSelfColPairsB = static_cast<int>(report.selfPairsB);
+  wrapper_cuda::publishReport(report);
+}
+
 void CollisionDetectionCuda::runBruteForce(bool loop, int overlapTest, bool selfCollision, unsigned int blockSize) {
   // Every id is checked before the first pair runs, so a bad callback
   // changes nothing.
@@ -126,26 +151,21 @@ void CollisionDetectionCuda::runBruteForce(bool loop, int overlapTest, bool self
     objectById(callback->idA, loop ? "checkCollision" : "checkCollisionNoLoop");
     objectById(callback->idB, loop ? "checkCollision" : "checkCollisionNoLoop");
   }
+  const auto shape = loop ? wrapper_cuda::BruteForceShape::kLoop : wrapper_cuda::BruteForceShape::kNoLoop;
+  wrapper_cuda::BruteForceReport report = bruteForceReport();
   for (Callback* callback : callbacks) {
     CollObjCuda* a = objects[static_cast<std::size_t>(callback->idA)];
     CollObjCuda* b = objects[static_cast<std::size_t>(callback->idB)];
     a->resetIndicesCollision();
     b->resetIndicesCollision();
-    timeBBox = wrapper_cuda::computeBBox(a, b);
-    if (loop) {
-      wrapper_cuda::checkCollision(a, b, overlapTest, selfCollision, blockSize);
-    } else {
-      wrapper_cuda::checkCollisionNoLoop(a, b, overlapTest, selfCollision, blockSize);
-    }
+    const BoxPass boxes = wrapper_cuda::computeBoxes(a, b);
+    timeBBox = boxes.milliseconds;
+    wrapper_cuda::detect(shape, a, b, boxes, bruteForceCounters(), overlapTest, selfCollision, blockSize, report);
     CollisionData& data = callback->collisionData;
     a->getIndicesCollision(data.indicesCollisionA, data.barycentricA);
     b->getIndicesCollision(data.indicesCollisionB, data.barycentricB);
   }
-  timeCollisionCheck = wrapper_cuda::m_timeCollisionCheck;
-  timeSelfCollisionCheck = wrapper_cuda::m_timeSelfCollisionCheck;
-  numCollisionPairs = static_cast<int>(wrapper_cuda::numCollisionPairs);
-  numSelfColPairsA = static_cast<int>(wrapper_cuda::numSelfColPairsA);
-  numSelfColPairsB = static_cast<int>(wrapper_cuda::numSelfColPairsB);
+  takeBruteForceReport(report);
 }
 
 void CollisionDetectionCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize) {
@@ -162,8 +182,13 @@ void CollisionDetectionCuda::checkCollisionSAT(float* positionsA, float* positio
   objB->resetIndicesCollision();
   uploadPositions(objA, positionsA);
   uploadPositions(objB, positionsB);
-  wrapper_cuda::computeBBox(objA, objB);
-  wrapper_cuda::checkCollision(objA, objB, kOverlapTestSAT, false, kSatBlockSize);
+  const BoxPass boxes = wrapper_cuda::computeBoxes(objA, objB);
+  // Its counts and times go to the calling thread's view only, as they
+  // always have; the facade's fields belong to checkCollision.
+  wrapper_cuda::BruteForceReport report = wrapper_cuda::viewedReport();
+  wrapper_cuda::detect(wrapper_cuda::BruteForceShape::kLoop, objA, objB, boxes, bruteForceCounters(), kOverlapTestSAT,
+                       false, kSatBlockSize, report);
+  wrapper_cuda::publishReport(report);
   objA->getIndicesCollision(indicesCollisionA);
   objB->getIndicesCollision(indicesCollisionB);
 }

@@ -64,10 +64,11 @@ void CollisionDetectionCuda::checkCollisionVORX(float* positionsA, float* positi
   objB->resetIndicesCollision();
   uploadPositions(objA, positionsA);
   uploadPositions(objB, positionsB);
-  timeBBox = wrapper_cuda::computeBBox(objA, objB);
-  bboxOverlap = wrapper_cuda::getBBoxOverlap();
+  const BoxPass boxes = wrapper_cuda::computeBoxes(objA, objB);
+  timeBBox = boxes.milliseconds;
+  bboxOverlap = boxes.overlapAlongX();
   rebuildGridIfNeeded();
-  runGridCheck(overlapTest, selfCollision, blockSize, mode);
+  runGridCheck(boxes, overlapTest, selfCollision, blockSize, mode);
   // A grid is sized by the frame it was built on. A frame whose tetrahedra
   // outgrew it by more than its levels reach (a mesh that started collapsed
   // into a point, say) leaves them out of the grid; that frame runs again on
@@ -76,15 +77,15 @@ void CollisionDetectionCuda::checkCollisionVORX(float* positionsA, float* positi
     buildGrid();
     objA->resetIndicesCollision();
     objB->resetIndicesCollision();
-    runGridCheck(overlapTest, selfCollision, blockSize, mode);
+    runGridCheck(boxes, overlapTest, selfCollision, blockSize, mode);
   }
   copyGridResults();
 }
 
-void CollisionDetectionCuda::runGridCheck(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {
-  frameCounter = grid->nextFrameStamp();
-  grid->setFrame(frameCounter);
-  grid->checkCollision(overlapTest, selfCollision, blockSize, mode);
+void CollisionDetectionCuda::runGridCheck(const BoxPass& boxes, int overlapTest, bool selfCollision,
+                                          unsigned int blockSize, int mode) {
+  grid->checkCollision(boxes, overlapTest, selfCollision, blockSize, mode);
+  frameCounter = grid->m_data.frame;
 }
 
 // A grid is built for the objects it was given and the sizes they had; a

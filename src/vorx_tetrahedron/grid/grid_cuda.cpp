@@ -8,7 +8,6 @@
 #include <string>
 
 #include "vorx_tetrahedron/bounding/bounding_box.hpp"
-#include "vorx_tetrahedron/common/counter_helpers.hpp"
 #include "vorx_tetrahedron/common/cuda_check.hpp"
 #include "vorx_tetrahedron/common/device_timer.hpp"
 #include "vorx_tetrahedron/common/host_globals.hpp"
@@ -155,7 +154,7 @@ void GridCuda::allocateRankedBuffers(int id, CollObjCuda& object) {
   constexpr unsigned int kThreads = 256;
   cuda::launchRankTetrahedra(blocksOver(static_cast<unsigned>(count), kThreads), dim3(kThreads), object.d_data, order,
                              m_rankedTets[id].get());
-  cudaDeviceSynchronize();
+  device::synchronize();
 }
 
 // Ranks follow the Morton order of the tetrahedra's centres in the build
@@ -166,7 +165,7 @@ void GridCuda::computeSpatialOrder(CollObjCuda& object, int* order) {
   auto codes = DeviceBuffer<unsigned int>::allocate(count);
   constexpr unsigned int kThreads = 256;
   cuda::launchSpatialCodes(blocksOver(count, kThreads), dim3(kThreads), object.d_data, codes.get(), order);
-  cudaDeviceSynchronize();
+  device::synchronize();
   sortByCode(codes.get(), order, static_cast<int>(count));
 }
 
@@ -178,17 +177,29 @@ void GridCuda::allocate() {
   printMemory("");
   std::cout << "attempting to allocate " << (grid_sizing::tableBytes(m_data.gridSize, m_data.bucketSize) >> 20)
             << " mb" << std::endl;
-  m_table = BucketTable::acquire(m_data.gridSize, m_data.bucketSize);
-  m_data.d_grid = m_table->buckets();
+  // The tables come from the pool of this size, one per check (leaseTable);
+  // the first check of a process allocates one.
+  m_tables = BucketTablePool::acquire(m_data.gridSize, m_data.bucketSize);
+  m_data.d_grid = nullptr;
   printMemory(" after hierarchy grid allocation");
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_data), sizeof(GridData)));
   m_record.adopt(d_data, 1);
   memcpyGridData();
-  // A new table arrives zeroed, which reads as unclaimed, and a shared one
+  // A new table arrives zeroed, which reads as unclaimed, and a leased one
   // holds only other frames' buckets: either way nothing needs clearing.
   m_objA->resetIndicesCollision();
   m_objB->resetIndicesCollision();
   printMemory("");
+}
+
+// The grid's record names the leased table and a stamp of that table that
+// no check has used: buckets of earlier checks, this grid's or another's,
+// read as empty.
+BucketTablePool::Lease GridCuda::leaseTable() {
+  BucketTablePool::Lease lease = m_tables->lease();
+  m_data.d_grid = lease.table().buckets();
+  m_data.frame = lease.table().nextStamp();
+  return lease;
 }
 
 void GridCuda::memcpyGridData() {
@@ -201,21 +212,21 @@ void GridCuda::setFrame(int frame) {
   cudaMemcpy(&d_data->frame, &frame, sizeof(int), cudaMemcpyHostToDevice);
 }
 
-int GridCuda::nextFrameStamp() { return m_table->nextStamp(); }
-
 void GridCuda::initializeHierarchialGridsGlobal() {
+  const BucketTablePool::Lease lease = leaseTable();
+  memcpyGridData();
   const unsigned int size = static_cast<unsigned int>(m_data.gridSize);
   if (size < 256) {
     cuda::launchInitializeHierarchialGrids(dim3(16), dim3(16), d_data);
   } else {
     cuda::launchInitializeHierarchialGrids(blocksOver(size, 512), dim3(512), d_data);
   }
-  cudaDeviceSynchronize();
+  device::synchronize();
   m_objA->resetIndicesCollision();
   m_objB->resetIndicesCollision();
 }
 
-bool GridCuda::objBBoxOverlap() { return wrapper_cuda::objBBoxOverlap(); }
+bool GridCuda::objBBoxOverlap() { return m_frameBoxes.overlap(); }
 
 std::uint64_t GridCuda::ownBytes() const {
   return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_boxes[0].bytes() + m_boxes[1].bytes() +
@@ -237,18 +248,24 @@ std::uint64_t GridCuda::ownBytesBound(std::uint64_t tetrahedra, std::uint64_t mo
 // it stores this frame lies at or below it, and walks through its grid stop
 // there (grid_query.cuh).
 void GridCuda::setLevelsForFrame() {
-  const int topA = gridLevelOf(m_objA->maxAxis, m_data.halfCell[0]);
-  const int topB = gridLevelOf(m_objB->maxAxis, m_data.halfCell[1]);
-  const int levels = std::max({m_buildLevels, topA, topB});
-  if (topA != m_data.topLevel[0] || topB != m_data.topLevel[1] || levels != m_data.numLevels) {
-    m_data.topLevel[0] = topA;
-    m_data.topLevel[1] = topB;
-    m_data.numLevels = levels;
-    memcpyGridData();
-  }
+  m_data.topLevel[0] = gridLevelOf(m_objA->maxAxis, m_data.halfCell[0]);
+  m_data.topLevel[1] = gridLevelOf(m_objB->maxAxis, m_data.halfCell[1]);
+  m_data.numLevels = std::max({m_buildLevels, m_data.topLevel[0], m_data.topLevel[1]});
 }
 
 void GridCuda::resetStatus() { cudaMemset(m_data.d_status, 0, sizeof(GridStatus)); }
+
+// A failed reset would leave a count of an earlier search in place; like the
+// CUDA error checks, it ends the process.
+void GridCuda::resetCounter(unsigned int GridStatus::*counter) {
+  VORX_CHECK_CUDA(cudaMemset(&(m_data.d_status->*counter), 0, sizeof(unsigned int)));
+}
+
+unsigned int GridCuda::readCounter(unsigned int GridStatus::*counter) const {
+  unsigned int value = 0;
+  cudaMemcpy(&value, &(m_data.d_status->*counter), sizeof(unsigned int), cudaMemcpyDeviceToHost);
+  return value;
+}
 
 void GridCuda::readStatus() {
   GridStatus status{};
@@ -278,17 +295,17 @@ int GridCuda::collectPairs(Search&& search) {
   if (m_pairs.size() == 0) {
     growPairs(4 * (static_cast<std::size_t>(m_objA->m_data.numIndices) + m_objB->m_data.numIndices));
   }
-  resetColTetCount();
+  resetCounter(&GridStatus::candidatePairs);
   search();
-  unsigned int count = cuda::readColCounter();
+  unsigned int count = readCounter(&GridStatus::candidatePairs);
   if (count > m_pairs.size()) {
     if (count > static_cast<unsigned int>(INT_MAX)) {
       throw std::length_error("quorvel grid: more than 2^31 candidate pairs in one frame");
     }
     growPairs(count);
-    resetColTetCount();
+    resetCounter(&GridStatus::candidatePairs);
     search();
-    count = cuda::readColCounter();
+    count = readCounter(&GridStatus::candidatePairs);
   }
   m_mostCandidatePairs = std::max<std::uint64_t>(m_mostCandidatePairs, count);
   return static_cast<int>(count);
@@ -296,8 +313,8 @@ int GridCuda::collectPairs(Search&& search) {
 
 void GridCuda::populateGridGlobal(unsigned int threads, bool selfCollision) {
   requireBlockSize(threads);
-  const float3 lo = wrapper_cuda::bbIntersectionMin[0];
-  const float3 hi = wrapper_cuda::bbIntersectionMax[0];
+  const float3 lo = m_frameBoxes.lo;
+  const float3 hi = m_frameBoxes.hi;
   m_timePopulate = 0.0f;
   m_timePopulate = timeOnDevice([&] {
     for (int id : {0, 1}) cudaMemset(m_occupancy[id].get(), 0, m_occupancy[id].bytes());
@@ -309,7 +326,7 @@ void GridCuda::populateGridGlobal(unsigned int threads, bool selfCollision) {
                              lo, hi, selfCollision);
     cuda::launchPopulateGrid(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data, m_objB->d_data,
                              lo, hi, selfCollision);
-    cudaDeviceSynchronize();
+    device::synchronize();
   });
 }
 
@@ -321,10 +338,10 @@ void GridCuda::findAllPairsHierarchicalGlobal(unsigned int threads) {
       const auto capacity = static_cast<unsigned int>(std::min<std::size_t>(m_pairs.size(), UINT_MAX));
       cuda::launchFindAllPairs(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data, m_objA->d_data,
                                m_objB->d_data, true, m_pairs.get(), capacity);
-      VORX_CHECK_CUDA(cudaDeviceSynchronize());
+      VORX_CHECK_CUDA(device::synchronize());
       cuda::launchFindAllPairs(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data, m_objB->d_data,
                                m_objA->d_data, false, m_pairs.get(), capacity);
-      cudaDeviceSynchronize();
+      device::synchronize();
     });
   });
 }
@@ -336,7 +353,7 @@ void GridCuda::findAllPairsSelfCollisions(bool first, unsigned int threads) {
     const auto capacity = static_cast<unsigned int>(std::min<std::size_t>(m_pairs.size(), UINT_MAX));
     cuda::launchFindAllPairs(blocksOver(object->m_data.numIndices, threads), dim3(threads), d_data, object->d_data,
                              object->d_data, true, m_pairs.get(), capacity);
-    cudaDeviceSynchronize();
+    device::synchronize();
   });
 }
 
@@ -345,9 +362,9 @@ void GridCuda::cleanUpColPairsAndLaunchColDet(int type, unsigned int threads) {
   int unique = 0;
   m_timeCleanUp = 0.0f;
   m_timeCleanUp = timeOnDevice([&] {
-    count = static_cast<int>(std::min<std::size_t>(cuda::readColCounter(), m_pairs.size()));
+    count = static_cast<int>(std::min<std::size_t>(readCounter(&GridStatus::candidatePairs), m_pairs.size()));
     unique = sortAndUniquePairs(m_pairs.get(), count);
-    cudaDeviceSynchronize();
+    device::synchronize();
   });
   m_timeNarrowPhase = 0.0f;
   m_timeNarrowPhase = timeOnDevice([&] {
@@ -356,14 +373,14 @@ void GridCuda::cleanUpColPairsAndLaunchColDet(int type, unsigned int threads) {
     m_numUniquePairs = unique;
     cuda::launchCheckPairCollisions(blocksOver(static_cast<unsigned>(unique), threads), dim3(threads), d_data, unique,
                                     m_pairs.get(), m_objA->d_data, m_objB->d_data, narrow);
-    cudaDeviceSynchronize();
+    device::synchronize();
   });
-  m_numCollisions = static_cast<int>(cuda::readCollisionCountVORX());
+  m_numCollisions = static_cast<int>(readCounter(&GridStatus::collisions));
 }
 
 void GridCuda::cleanUpColPairsAndLaunchColDetSelfCollisions(int type, bool first, unsigned int threads) {
   CollObjCuda* object = first ? m_objA : m_objB;
-  const int count = static_cast<int>(std::min<std::size_t>(cuda::readColCounter(), m_pairs.size()));
+  const int count = static_cast<int>(std::min<std::size_t>(readCounter(&GridStatus::candidatePairs), m_pairs.size()));
   orderPairsSmallLarge(m_pairs.get(), count);
   const int unique = sortAndUniquePairs(m_pairs.get(), count);
   const GridNarrowPhase narrow = gridNarrowPhase(type);
@@ -373,20 +390,20 @@ void GridCuda::cleanUpColPairsAndLaunchColDetSelfCollisions(int type, bool first
 
 void GridCuda::checkSelfCollisionsThrust(int type, unsigned int threads) {
   for (const bool first : {true, false}) {
-    resetColCountVOrx();
+    resetCounter(&GridStatus::collisions);
     findAllPairsSelfCollisions(first, threads);
     cleanUpColPairsAndLaunchColDetSelfCollisions(type, first, threads);
     if (first) {
-      VORX_CHECK_CUDA(cudaDeviceSynchronize());
+      VORX_CHECK_CUDA(device::synchronize());
     } else {
-      cudaDeviceSynchronize();
+      device::synchronize();
     }
     getSelfColCount(first);
   }
 }
 
 void GridCuda::getSelfColCount(bool first) {
-  (first ? m_numSelfColA : m_numSelfColB) = static_cast<int>(cuda::readCollisionCountVORX());
+  (first ? m_numSelfColA : m_numSelfColB) = static_cast<int>(readCounter(&GridStatus::collisions));
 }
 
 // The walk of one object through the other's grid, or through its own.
@@ -401,9 +418,9 @@ void GridCuda::checkCollisionNoPairs(unsigned int threads, int type) {
   m_timeNarrowPhase = timeOnDevice([&] {
     const GridNarrowPhase narrow = gridNarrowPhase(type);
     launchNoPairs(m_objA, m_objB, narrow, threads);
-    VORX_CHECK_CUDA(cudaDeviceSynchronize());
+    VORX_CHECK_CUDA(device::synchronize());
     launchNoPairs(m_objB, m_objA, narrow, threads);
-    cudaDeviceSynchronize();
+    device::synchronize();
   });
 }
 
@@ -411,16 +428,25 @@ void GridCuda::checkSelfCollisionsNoPairs(unsigned int threads, int type) {
   requireBlockSize(threads);
   const GridNarrowPhase narrow = gridNarrowPhase(type);
   launchNoPairs(m_objA, m_objA, narrow, threads);
-  VORX_CHECK_CUDA(cudaDeviceSynchronize());
+  VORX_CHECK_CUDA(device::synchronize());
   launchNoPairs(m_objB, m_objB, narrow, threads);
 }
 
 void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {
+  checkCollision(BoxPass{0.0f, wrapper_cuda::bbIntersectionMin[0], wrapper_cuda::bbIntersectionMax[0]}, overlapTest,
+                 selfCollision, blockSize, mode);
+}
+
+void GridCuda::checkCollision(const BoxPass& boxes, int overlapTest, bool selfCollision, unsigned int blockSize,
+                              int mode) {
   requireGridMode(mode);
   requireBlockSize(blockSize);
-  const bool overlap = objBBoxOverlap();
+  const bool overlap = boxes.overlap();
   if (overlap || selfCollision) requireGpuOverlapTest(overlapTest);
+  m_frameBoxes = boxes;
+  const BucketTablePool::Lease lease = leaseTable();
   setLevelsForFrame();
+  memcpyGridData();
   resetStatus();
   if (!overlap) {
     m_timePopulate = m_timeFindPairs = m_timeCleanUp = m_timeNarrowPhase = 0.0f;
@@ -439,12 +465,12 @@ void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int 
       } else {
         checkSelfCollisionsNoPairs(blockSize, overlapTest);
       }
-      cudaDeviceSynchronize();
+      device::synchronize();
     });
   }
   if (overlap) {
     if (mode == kGridModePairList) {
-      resetColCountVOrx();
+      resetCounter(&GridStatus::collisions);
       findAllPairsHierarchicalGlobal(blockSize);
       cleanUpColPairsAndLaunchColDet(overlapTest, blockSize);
     } else {

@@ -8,11 +8,13 @@
 // are found by looking each tetrahedron up in the other object's cells at
 // its own and every coarser level (grid_query.cuh).
 
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "vorx_tetrahedron/bounding/box_pass.hpp"
 #include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/bucket_table.hpp"
@@ -65,11 +67,10 @@ class GridCuda {
   void memcpyGridData();
   /// Sets the frame stamp of the device record.
   void setFrame(int frame);
-  /// A stamp no other check on this grid's table has used; pass it to setFrame.
-  int nextFrameStamp();
-  /// Marks every bucket "never claimed" and resets both objects' results.
+  /// Marks every bucket of a table of the grid's pool "never claimed" and
+  /// resets both objects' results.
   void initializeHierarchialGridsGlobal();
-  /// True when the boxes of the two objects (last box pass) meet.
+  /// True when the boxes of the two objects (the frame's box pass) meet.
   bool objBBoxOverlap();
 
   /// One grid detection: population, the optional self pass, then object
@@ -78,6 +79,10 @@ class GridCuda {
   /// std::invalid_argument, before anything runs, for another mode, a block
   /// size outside 1..1024 or an overlap test without a GPU test (the latter
   /// only when a narrow phase would run).
+  /// `boxes` is the frame's box pass of the two objects; the steps below
+  /// read it until the next check.
+  void checkCollision(const BoxPass& boxes, int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
+  /// The same on the calling thread's last box pass (computeBBox).
   void checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
 
   // The steps of checkCollision, each on its own.
@@ -89,7 +94,7 @@ class GridCuda {
   void checkSelfCollisionsThrust(int type, unsigned int threads);
   void checkCollisionNoPairs(unsigned int threads, int type);
   void checkSelfCollisionsNoPairs(unsigned int threads, int type);
-  /// collisionCountVORX into m_numSelfColA (first) or m_numSelfColB.
+  /// The last narrow phase's collisions into m_numSelfColA (first) or m_numSelfColB.
   void getSelfColCount(bool first);
 
   /// Capacity of the candidate-pair list; it grows with the pairs found.
@@ -107,7 +112,12 @@ class GridCuda {
   /// and 96 KB of records and occupancy maps. Beside it, one bucket table per
   /// table size in use, shared by every grid of that size.
   static std::uint64_t ownBytesBound(std::uint64_t tetrahedra, std::uint64_t mostCandidatePairs);
-  const BucketTable& table() const { return *m_table; }
+  /// The pool of tables this grid's checks lease from.
+  const BucketTablePool& tables() const { return *m_tables; }
+
+  /// The grid's own counters (GridStatus): set to 0, and read back.
+  void resetCounter(unsigned int GridStatus::*counter);
+  unsigned int readCounter(unsigned int GridStatus::*counter) const;
 
   GridData* d_data = nullptr;
   GridData m_data{};
@@ -139,6 +149,8 @@ class GridCuda {
   void setLevelsForFrame();
   void resetStatus();
   void readStatus();
+  /// A table for one check, named in m_data with a fresh stamp (not yet uploaded).
+  BucketTablePool::Lease leaseTable();
   /// Runs `search` (which appends to the pair list) and, when the list was
   /// too small, grows it and runs the search again; returns the pair count.
   template <typename Search>
@@ -146,7 +158,7 @@ class GridCuda {
   void growPairs(std::size_t count);
   void launchNoPairs(CollObjCuda* X, CollObjCuda* Y, GridNarrowPhase narrow, unsigned int threads);
 
-  std::shared_ptr<BucketTable> m_table;
+  std::shared_ptr<BucketTablePool> m_tables;
   DeviceBuffer<GridData> m_record;
   DeviceBuffer<CollObjCuda::CollObjData*> m_objects;
   DeviceBuffer<GridStatus> m_status;
@@ -156,6 +168,8 @@ class GridCuda {
   DeviceBuffer<unsigned int> m_occupancy[2];
   DeviceBuffer<PackedTetrahedron> m_packed[2];
   DeviceBuffer<int2> m_pairs;
+  /// The box pass of the frame being checked; empty before the first.
+  BoxPass m_frameBoxes{0.0f, {FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
   std::uint64_t m_mostCandidatePairs = 0;
   int m_buildLevels = 1;
 };

@@ -12,9 +12,14 @@
 
 namespace vorx {
 
-/// What a frame's population and walks could not do, counted on the device
-/// and read back by the driver after every check.
+/// The grid's own counters: what a frame's population and walks could not
+/// do, counted on the device and read back by the driver after every check,
+/// and the counts of the pair searches and narrow phases. Each grid has its
+/// own, so that grids checked at the same time do not count into each
+/// other's.
 struct GridStatus {
+  unsigned int collisions;      ///< colliding pairs of the last narrow phase over the pair list
+  unsigned int candidatePairs;  ///< candidate pairs of the last pair search, listed or not
   unsigned int lostInsertions;  ///< (tetrahedron, cell) entries that found no bucket within the probe limit
   /// Tetrahedra left out of the grid or of a walk: a non-finite extent, or
   /// more cells at their level than a grid built for the frame ever gives

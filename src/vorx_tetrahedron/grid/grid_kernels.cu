@@ -1,6 +1,5 @@
 #include "vorx_tetrahedron/grid/grid_kernels.cuh"
 
-#include "vorx_tetrahedron/common/device_counters.cuh"
 #include "vorx_tetrahedron/grid/grid_insert.cuh"
 #include "vorx_tetrahedron/grid/grid_narrow_phase.cuh"
 #include "vorx_tetrahedron/grid/occupancy.cuh"
@@ -59,10 +58,10 @@ __device__ __forceinline__ bool testAndMark(const GridData& grid, GridNarrowPhas
 }
 
 /// Tests the pairs of one block, pairTest(i) for pair i, and adds the block's
-/// collisions to the frame's count with one global atomic: a global atomic
-/// per colliding pair would have every core queue on one counter.
+/// collisions to `collisions` with one global atomic: a global atomic per
+/// colliding pair would have every core queue on one counter.
 template <typename PairTest>
-__device__ __forceinline__ void testPairsOfBlock(int numPairs, PairTest&& pairTest) {
+__device__ __forceinline__ void testPairsOfBlock(int numPairs, unsigned int* collisions, PairTest&& pairTest) {
   VORX_BLOCK_SHARED unsigned int blockCollisions;
   device::forEachThreadOfBlock([&](unsigned int t) {
     if (t == 0) blockCollisions = 0;
@@ -72,13 +71,16 @@ __device__ __forceinline__ void testPairsOfBlock(int numPairs, PairTest&& pairTe
     if (i < numPairs && pairTest(static_cast<int>(i))) atomicAdd(&blockCollisions, 1u);
   });
   device::forEachThreadOfBlock([&](unsigned int t) {
-    if (t == 0 && blockCollisions != 0) atomicAdd(&collisionCountVORX, blockCollisions);
+    if (t == 0 && blockCollisions != 0) atomicAdd(collisions, blockCollisions);
   });
 }
 
 /// Candidate pairs of one thread on their way into the pair list.
 class PairBatch {
  public:
+  /// `counter` counts the search's candidate pairs.
+  __device__ __forceinline__ explicit PairBatch(unsigned int* counter) : m_counter(counter) {}
+
   __device__ __forceinline__ void add(int2 pair, int2* pairs, unsigned int capacity) {
     m_pairs[m_count++] = pair;
     if (m_count == kSize) flush(pairs, capacity);
@@ -88,7 +90,7 @@ class PairBatch {
   /// counter counts them all, so that the driver sees an overflow.
   __device__ __forceinline__ void flush(int2* pairs, unsigned int capacity) {
     if (m_count == 0) return;
-    const unsigned int first = atomicAdd(&col_counter, static_cast<unsigned int>(m_count));
+    const unsigned int first = atomicAdd(m_counter, static_cast<unsigned int>(m_count));
     for (int k = 0; k < m_count; ++k) {
       if (first + k < capacity) pairs[first + k] = m_pairs[k];
     }
@@ -97,6 +99,7 @@ class PairBatch {
 
  private:
   static constexpr int kSize = 16;
+  unsigned int* m_counter;
   int2 m_pairs[kSize];
   int m_count = 0;
 };
@@ -225,7 +228,7 @@ __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* 
   // Pairs gather in a small local batch and take their places in the list
   // with one atomic add per batch: a counter that every thread bumps for
   // every pair is the walk's most contended word.
-  PairBatch batch;
+  PairBatch batch(&grid.d_status->candidatePairs);
   forEachCandidate(grid, Y, box, role, [&](int u) {
     batch.add(first ? make_int2(own, u) : make_int2(u, own), pairs, capacity);
   });
@@ -243,7 +246,7 @@ __global__ void kFindAllPairsSelfCollisions(GridData* pGrid, CollObjData* pObjec
   const uint4 own = object.d_indices[order[rank]];
   const TetrahedronBox box = storedBox(grid, id, rank);
   const WalkRole role{static_cast<int>(rank), false, grid.halfCell[id]};
-  PairBatch batch;
+  PairBatch batch(&grid.d_status->candidatePairs);
   forEachCandidate(grid, object, box, role, [&](int u) {
     if (narrow_phase::isNeighborTetrahedron(own, object.d_indices[order[u]])) return;
     batch.add(make_int2(static_cast<int>(rank), u), pairs, capacity);
@@ -256,7 +259,7 @@ __global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, 
   const GridData& grid = *pGrid;
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
-  testPairsOfBlock(numPairs, [&](int i) {
+  testPairsOfBlock(numPairs, &grid.d_status->collisions, [&](int i) {
     const int2 pair = pairs[i];
     return testAndMark(grid, narrow, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision,
                        B.objectId, pair.y, grid.d_order[B.objectId][pair.y], B.d_indicesCollision);
@@ -270,7 +273,7 @@ __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pai
   const int id = object.objectId;
   const int* order = grid.d_order[id];
   int2* results = object.d_indicesSelfCollision;
-  testPairsOfBlock(numPairs, [&](int i) {
+  testPairsOfBlock(numPairs, &grid.d_status->collisions, [&](int i) {
     // The lower index goes first, as in the brute force: a test need not be
     // symmetric on pairs that only touch.
     int2 pair = pairs[i];

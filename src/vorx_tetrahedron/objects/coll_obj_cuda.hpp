@@ -30,6 +30,10 @@ class CollObjCuda {
     int2* d_indicesSelfCollision;  ///< per tetrahedron {partner in the same object, frame}
     CollisionData::BarycentricData* d_indicesBarycentric;  ///< per tetrahedron
     int32_t objectId;  ///< the id the facade assigned
+    /// The object's own spin lock (0 free, 1 held) for the single-kernel box
+    /// merges: objects whose boxes are computed at the same time never wait
+    /// for each other. In what was padding, so the record keeps its size.
+    int32_t semaphore;
   };
 
   CollObjCuda() = default;
@@ -117,6 +121,7 @@ static_assert(offsetof(CollObjCuda::CollObjData, d_indicesCollision) == 56);
 static_assert(offsetof(CollObjCuda::CollObjData, d_indicesSelfCollision) == 64);
 static_assert(offsetof(CollObjCuda::CollObjData, d_indicesBarycentric) == 72);
 static_assert(offsetof(CollObjCuda::CollObjData, objectId) == 80);
+static_assert(offsetof(CollObjCuda::CollObjData, semaphore) == 84);
 static_assert(sizeof(CollObjCuda::CollObjData) == 88);
 
 }  // namespace vorx
