@@ -77,6 +77,17 @@ std::vector<SatCase> cases() {
       // separates the pair.
       {"edges crossing in a shared plane", makeTet({0, 0, -1}, {0, -1, 1}, {-1, -1, 0}, {-1, -1, -1}),
        makeTet({1, 0, 0}, {1, -1, 1}, {0, -1, 0}, {0, 0, 0}), false, true, std::nullopt},
+      // Found by the concurrency test's exact check, in a jittered lattice:
+      // an edge of each, 0.16 apart in angle, span the only separating axis,
+      // with a gap of 0.6% of the tetrahedra's size along it. Rounding put
+      // an endpoint of A's own edge off the axis plane by more than the
+      // tolerance, and A seemed to straddle it.
+      {"nearly parallel edges, apart by a gap",
+       makeTet({0.601746082f, 0.539688051f, 0.41606915f}, {0.565854669f, 0.677664757f, 0.408061713f},
+               {0.621156693f, 0.791932344f, 0.506554604f}, {0.788396955f, 0.766338825f, 0.5675385f}),
+       makeTet({0.708523989f, 0.628294349f, 0.460263371f}, {0.817076147f, 0.660099089f, 0.696241975f},
+               {0.838555932f, 0.584598839f, 0.498459101f}, {0.843520582f, 0.890227199f, 0.675680816f}),
+       false, true, false},
   };
 }
 

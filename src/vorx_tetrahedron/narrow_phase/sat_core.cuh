@@ -96,13 +96,15 @@ __host__ __device__ __forceinline__ bool verticesOutside(const float3* const* V,
 }
 
 /// +1: some vertices beyond +tolerance and none beyond -tolerance; 0: both;
-/// -1: none beyond +tolerance.
+/// -1: none beyond +tolerance. The vertices `onPlane` (an edge's endpoints,
+/// or none) are left out: they lie on the plane by construction.
 __host__ __device__ __forceinline__ int verticesSide(const float3* const* V, const float3& p, const float3& n,
-                                                     float span) {
+                                                     float span, EdgeOfTetrahedron onPlane = {-1, -1}) {
   const float tolerance = planeTolerance(n, span);
   int positive = 0;
   int negative = 0;
   for (int i = 0; i < 4; ++i) {
+    if (i == onPlane.p || i == onPlane.q) continue;
     const float d = planeDistance(*V[i], p, n);
     if (d > tolerance) ++positive;
     if (d < -tolerance) ++negative;
@@ -125,19 +127,27 @@ __host__ __device__ __forceinline__ bool isParallelEdgePair(const float3& axis, 
   return dot(axis, axis) <= kParallelEdgesSq * scale * scale;
 }
 
+// An edge-pair axis n = eA x eB spans a plane through A's edge eA, which
+// holds both of that edge's endpoints. Their computed distances are not 0:
+// n carries the rounding of the cross product, which does not shrink with
+// it, so where the edges are nearly parallel (n short) an endpoint can land
+// beyond the tolerance, A then seems to straddle the plane, and a pair apart
+// by a visible gap along n was called colliding. A's side is therefore read
+// from its two other vertices alone.
 template <EdgeAxes kEdgeAxes>
 __host__ __device__ __forceinline__ bool separatingEdgePair(const float3* const* A, const float3* const* B,
                                                             float span) {
   float3 edgesA[6];
   edgeVectors(A, edgesA);
   for (int k = 0; k < 6; ++k) {
-    const float3& reference = *A[edgeOfTetrahedron(k).q];
+    const EdgeOfTetrahedron edgeA = edgeOfTetrahedron(k);
+    const float3& reference = *A[edgeA.q];
     for (int m = 0; m < 6; ++m) {
       const EdgeOfTetrahedron e = edgeOfTetrahedron(m);
       const float3 edgeB = sub(*B[e.p], *B[e.q]);
       const float3 axis = cross(edgesA[k], edgeB);
       if (kEdgeAxes == EdgeAxes::kSkipParallel && isParallelEdgePair(axis, edgesA[k], edgeB)) continue;
-      const int sideA = verticesSide(A, reference, axis, span);
+      const int sideA = verticesSide(A, reference, axis, span, edgeA);
       if (sideA == 0) continue;
       const int sideB = verticesSide(B, reference, axis, span);
       if (sideA * sideB < 0) return true;
@@ -211,11 +221,13 @@ __host__ __device__ __forceinline__ bool verticesOutsideMTV(const float3* const*
 }
 
 __host__ __device__ __forceinline__ int verticesSideMTV(const float3* const* V, const float3& p, const float3& n,
-                                                        float span, float* minNeg, float* maxPos) {
+                                                        float span, float* minNeg, float* maxPos,
+                                                        EdgeOfTetrahedron onPlane = {-1, -1}) {
   const float tolerance = planeTolerance(n, span);
   int positive = 0;
   int negative = 0;
   for (int i = 0; i < 4; ++i) {
+    if (i == onPlane.p || i == onPlane.q) continue;
     const float d = planeDistance(*V[i], p, n);
     if (d > tolerance) {
       ++positive;
@@ -244,7 +256,8 @@ __host__ __device__ __forceinline__ bool separatingEdgePairMTV(const float3* con
   float3 edgesA[6];
   edgeVectors(A, edgesA);
   for (int k = 0; k < 6; ++k) {
-    const float3& reference = *A[edgeOfTetrahedron(k).q];
+    const EdgeOfTetrahedron edgeA = edgeOfTetrahedron(k);
+    const float3& reference = *A[edgeA.q];
     for (int m = 0; m < 6; ++m) {
       const EdgeOfTetrahedron e = edgeOfTetrahedron(m);
       const float3 axis = cross(edgesA[k], sub(*B[e.p], *B[e.q]));
@@ -252,7 +265,8 @@ __host__ __device__ __forceinline__ bool separatingEdgePairMTV(const float3* con
       float minNegA = kLargestFloat;
       float maxPosB = kSmallestNormalFloat;
       float minNegB = kLargestFloat;
-      const int sideA = verticesSideMTV(A, reference, axis, span, &minNegA, &maxPosA);
+      // A's side from its vertices off the edge, as in separatingEdgePair.
+      const int sideA = verticesSideMTV(A, reference, axis, span, &minNegA, &maxPosA, edgeA);
       const int sideB = verticesSideMTV(B, reference, axis, span, &minNegB, &maxPosB);
       if (sideA * sideB < 0) return true;
       replaceIfShallower(absf(maxPosB - minNegA), axis, mtv, mtvDepth);
