@@ -42,11 +42,6 @@ bool boxesOverlap(const Tet& a, const Tet& b) {
            loA.z() > hiB.z());
 }
 
-Tet tetOf(const TetMesh& mesh, std::size_t t) {
-  const Vector4u& i = mesh.tets[t];
-  return makeTet(mesh.vertices[i[0]], mesh.vertices[i[1]], mesh.vertices[i[2]], mesh.vertices[i[3]]);
-}
-
 void selfReference(const TetMesh& mesh, HostPairTest test, std::set<int>& lower, int& pairs) {
   for (std::size_t i = 0; i < mesh.tets.size(); ++i) {
     const Tet a = tetOf(mesh, i);

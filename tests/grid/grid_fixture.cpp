@@ -21,11 +21,6 @@ HostPairTest hostTwin(int overlapTest) {
   }
 }
 
-Tet tetOf(const TetMesh& mesh, std::size_t t) {
-  const Vector4u& i = mesh.tets[t];
-  return makeTet(mesh.vertices[i[0]], mesh.vertices[i[1]], mesh.vertices[i[2]], mesh.vertices[i[3]]);
-}
-
 TetMesh jitteredGrid(unsigned seed, float bend) {
   TetMesh grid = boxGrid(8);
   std::mt19937 random(seed);

@@ -129,4 +129,9 @@ std::vector<int> deviceTest(int overlapTest, const std::vector<TetPair>& pairs) 
   return runOverlapTestOnDevice(overlapTest, a, b);
 }
 
+Tet tetOf(const TetMesh& mesh, std::size_t t) {
+  const Vector4u& i = mesh.tets[t];
+  return makeTet(mesh.vertices[i[0]], mesh.vertices[i[1]], mesh.vertices[i[2]], mesh.vertices[i[3]]);
+}
+
 }  // namespace vorx::testing

@@ -33,6 +33,9 @@ using TetPair = std::pair<Tet, Tet>;
 
 Tet makeTet(const Eigen::Vector3f& a, const Eigen::Vector3f& b, const Eigen::Vector3f& c, const Eigen::Vector3f& d);
 
+/// Tetrahedron t of a mesh, its vertices in the mesh's order.
+Tet tetOf(const TetMesh& mesh, std::size_t t);
+
 /// The unit corner tetrahedron (0,0,0), (1,0,0), (0,1,0), (0,0,1).
 Tet unitTet();
 
