@@ -39,7 +39,10 @@ struct BruteForceReport;
 /// Inputs are checked before anything is allocated or launched: a null array
 /// with a non-zero count or a vertex index not below the vertex count throws
 /// std::invalid_argument, an unknown object id std::out_of_range.
-/// Single-threaded: one call at a time, from one thread.
+/// Facades are independent: each keeps its state (counters, box
+/// intersection, grid, pair list) to itself, so any number of them may run
+/// on as many host threads at once. One facade is used by one thread at a
+/// time.
 class CollisionDetectionCuda {
  public:
   CollisionDetectionCuda() = default;
