@@ -81,6 +81,9 @@ SceneSimulation::StepOutcome SceneSimulation::update(float dt) {
   }
   if ((animated && animate) || frameChanged || benchmarkRunning) {
     outcome.positionsChanged = loadFrame();
+    // The frame now shown. The index advances past it below, so that a
+    // paused animation then loads the frame its number names.
+    lastFrameIndex = frameIndex;
     if (benchmarkRunning && frameIndex == 0 && benchmarkRun == 0) {
       // The settings stay as they are now until the benchmark ends, so the
       // storage sized here always fits what is recorded into it.
@@ -90,7 +93,6 @@ SceneSimulation::StepOutcome SceneSimulation::update(float dt) {
       recording = BenchmarkRecording(frameCount, columns, m_frozenRuns);
     }
     if ((animate || benchmarkRunning) && frameCount > 0) frameIndex = (frameIndex + 1) % frameCount;
-    lastFrameIndex = frameIndex;
     frameChanged = false;
   }
   if (!queryWanted()) return outcome;

@@ -196,6 +196,22 @@ TEST(SceneSimulation, ABenchmarkWhoseFileCannotBeWrittenEndsWithAMessage) {
   EXPECT_NE(simulation.message.find("could not be written"), std::string::npos);
 }
 
+// Paused, the scene shows the frame whose number the panel shows.
+TEST(SceneSimulation, APausedAnimationShowsTheFrameItsNumberNames) {
+  TemporaryDirectory dir;
+  const std::string folder = writeAnimation(dir, 3, 2);
+  SceneSimulation simulation = ready(stripScene("anim", 2, folder, 3));
+  simulation.animate = true;
+  simulation.update(1.0f / 30);
+  simulation.update(1.0f / 30);
+  simulation.animate = false;
+  simulation.update(1.0f / 30);
+  EXPECT_EQ(simulation.frameIndex, 2);
+  EXPECT_FLOAT_EQ(simulation.modelB[0].y(), 0.9f) << "frame 2's positions";
+  simulation.update(1.0f / 30);
+  EXPECT_EQ(simulation.frameIndex, 2) << "paused, the frame stays";
+}
+
 TEST(SceneSimulation, FramesStepWhileAnimatingAndMissingFramesKeepPositions) {
   TemporaryDirectory dir;
   const std::string folder = writeAnimation(dir, 3, 2);

@@ -116,6 +116,30 @@ TEST(GridCases, AMeshThatGrowsBeyondItsGridGetsANewOne) {
   }
 }
 
+// The layered table's sizing lines go level by level: A's two lines, B's
+// two lines, then an empty line.
+TEST(GridCases, LayeredSizingLinesGoLevelByLevel) {
+  // Tetrahedra of two sizes, a factor 8 apart: several levels.
+  TetMesh mixed = rowOfTets(unitTet(), {0});
+  for (const Eigen::Vector3f& v : unitTet().scaledBy(0.125f).shiftedBy(Eigen::Vector3f(3, 0, 0)).v) {
+    mixed.vertices.push_back(v);
+  }
+  mixed.tets.emplace_back(4, 5, 6, 7);
+  GridPair grid(mixed, mixed, -1);
+  ::testing::internal::CaptureStdout();
+  grid.facade.checkCollisionVORX(grid.positionsA.data(), grid.positionsB.data(), kOverlapTestSAT, false, 128,
+                                 kPairList);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::size_t first0 = out.find("first object - number of cells necessary in level 0: ");
+  const std::size_t second0 = out.find("second object - number of cells necessary in level 0: ");
+  const std::size_t first1 = out.find("first object - number of cells necessary in level 1: ");
+  ASSERT_NE(first0, std::string::npos) << out;
+  ASSERT_NE(first1, std::string::npos) << out;
+  EXPECT_LT(first0, second0);
+  EXPECT_LT(second0, first1);
+  EXPECT_NE(out.substr(second0, first1 - second0).find("\n\n"), std::string::npos) << "an empty line ends a level";
+}
+
 TEST(GridCases, BoxesThatOnlyTouchAreCandidates) {
   const TetMesh a = rowOfTets(unitTet(), {0});
   const TetMesh b = rowOfTets(unitTet(), {1});
@@ -453,7 +477,7 @@ TEST(GridLifecycle, ManyScenesStayWithinTheStatedMemoryBound) {
     }
     const GridCuda& grid = *pair.facade.grid;
     const std::uint64_t mostCandidates = grid.mostCandidatePairs();
-    EXPECT_GE(mostCandidates, static_cast<std::uint64_t>(pair.facade.numPotentialPairs));
+    EXPECT_GE(mostCandidates, static_cast<std::uint64_t>(pair.facade.numPotentialPairsNoDuplicates));
     // Run one after the other, the scenes of a table size lease one table.
     const BucketTablePool& pool = grid.tables();
     EXPECT_EQ(pool.tableCount(), 1u) << "scene " << i;

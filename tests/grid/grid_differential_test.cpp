@@ -54,7 +54,9 @@ void expectSameAnswer(const GridPair& grid, int frame, int mode, int overlapTest
     EXPECT_EQ(colliding(f.indicesCollisionA), bf.a);
     EXPECT_EQ(colliding(f.indicesCollisionB), bf.b);
     EXPECT_EQ(f.numCollisionPairs, bf.pairs);
-    EXPECT_GE(f.numPotentialPairs, f.numPotentialPairsNoDuplicates);
+    // Meetings of two boxes in a cell, before each pair is kept once: on
+    // these jittered boxes many pairs share several cells.
+    EXPECT_GT(f.numPotentialPairs, f.numPotentialPairsNoDuplicates);
     EXPECT_GE(f.numPotentialPairsNoDuplicates, f.numCollisionPairs);
     if (selfCollision) {
       EXPECT_EQ(f.numSelfColPairsA, bf.selfPairsA);

@@ -73,6 +73,8 @@ TEST(Touching, EveryExactTestGivesTheSatsAnswerOnSharedFacesEdgesAndVertices) {
     for (const Agreement& a : agreement) std::printf(" %12.1f%%", a.percent());
     std::printf("\n");
     for (int k = 0; k < 5; ++k) EXPECT_EQ(agreement[k].same, agreement[k].total) << tests[k] << ", " << kinds[shared - 1];
+    // Neighbours in a TetGen mesh only touch: none of them collides.
+    EXPECT_EQ(satCollide, 0) << "neighbours sharing a " << kinds[shared - 1] << " called colliding";
   }
 }
 

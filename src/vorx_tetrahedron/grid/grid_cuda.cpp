@@ -46,14 +46,13 @@ void printMemory(const char* suffix) {
   std::cout << "free " << (free >> 20) << " out of " << (total >> 20) << suffix << std::endl;
 }
 
-void printLayerDemand(const char* which, const CollObjCuda& object, float halfCell, int numLevels) {
+/// The cells one object needs at one level, as the layered sizing prints them.
+void printLayerDemand(const char* which, const CollObjCuda& object, float halfCell, int level) {
   const float extent = boxDimension(object);
-  float cell = 2.0f * halfCell;
-  for (int level = 0; level < numLevels; ++level, cell *= 2.0f) {
-    std::cout << which << " object - number of cells necessary in level " << level << ": " << extent / cell
-              << std::endl;
-    std::cout << "dimension: " << extent << " cell size: " << cell << std::endl;
-  }
+  const float cell = cellEdge(halfCell, level);
+  std::cout << which << " object - number of cells necessary in level " << level << ": " << extent / cell
+            << std::endl;
+  std::cout << "dimension: " << extent << " cell size: " << cell << std::endl;
 }
 
 }  // namespace
@@ -105,9 +104,11 @@ void GridCuda::init(int mode) {
     createHierarchyGridUniform();
     return;
   }
-  printLayerDemand("first", *m_objA, m_data.halfCell[0], m_buildLevels);
-  printLayerDemand("second", *m_objB, m_data.halfCell[1], m_buildLevels);
-  std::cout << std::endl;
+  for (int level = 0; level < m_buildLevels; ++level) {
+    printLayerDemand("first", *m_objA, m_data.halfCell[0], level);
+    printLayerDemand("second", *m_objB, m_data.halfCell[1], level);
+    std::cout << std::endl;
+  }
   m_data.levelSize = grid_sizing::kLayerBuckets;
   // At most kMaxGridLevels layers of 131,101 buckets: far inside int.
   m_data.gridSize = m_buildLevels * grid_sizing::kLayerBuckets;
@@ -296,6 +297,7 @@ int GridCuda::collectPairs(Search&& search) {
     growPairs(4 * (static_cast<std::size_t>(m_objA->m_data.numIndices) + m_objB->m_data.numIndices));
   }
   resetCounter(&GridStatus::candidatePairs);
+  resetCounter(&GridStatus::cellMeetings);
   search();
   unsigned int count = readCounter(&GridStatus::candidatePairs);
   if (count > m_pairs.size()) {
@@ -304,6 +306,7 @@ int GridCuda::collectPairs(Search&& search) {
     }
     growPairs(count);
     resetCounter(&GridStatus::candidatePairs);
+    resetCounter(&GridStatus::cellMeetings);
     search();
     count = readCounter(&GridStatus::candidatePairs);
   }
@@ -369,7 +372,10 @@ void GridCuda::cleanUpColPairsAndLaunchColDet(int type, unsigned int threads) {
   m_timeNarrowPhase = 0.0f;
   m_timeNarrowPhase = timeOnDevice([&] {
     const GridNarrowPhase narrow = gridNarrowPhase(type);
-    m_numPairs = count;
+    // The potential pairs count every meeting of two boxes in a cell; the
+    // list holds each pair once, so they exceed its unique count where
+    // boxes share several cells.
+    m_numPairs = static_cast<int>(std::min<unsigned int>(readCounter(&GridStatus::cellMeetings), INT_MAX));
     m_numUniquePairs = unique;
     cuda::launchCheckPairCollisions(blocksOver(static_cast<unsigned>(unique), threads), dim3(threads), d_data, unique,
                                     m_pairs.get(), m_objA->d_data, m_objB->d_data, narrow);

@@ -20,6 +20,9 @@ namespace vorx {
 struct GridStatus {
   unsigned int collisions;      ///< colliding pairs of the last narrow phase over the pair list
   unsigned int candidatePairs;  ///< candidate pairs of the last pair search, listed or not
+  /// Meetings of box-overlapping tetrahedra in a cell during the last pair
+  /// search, before each pair is kept to one cell and one walk.
+  unsigned int cellMeetings;
   unsigned int lostInsertions;  ///< (tetrahedron, cell) entries that found no bucket within the probe limit
   /// Tetrahedra left out of the grid or of a walk: a non-finite extent, or
   /// more cells at their level than a grid built for the frame ever gives

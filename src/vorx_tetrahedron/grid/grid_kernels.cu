@@ -229,10 +229,12 @@ __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* 
   // with one atomic add per batch: a counter that every thread bumps for
   // every pair is the walk's most contended word.
   PairBatch batch(&grid.d_status->candidatePairs);
-  forEachCandidate(grid, Y, box, role, [&](int u) {
-    batch.add(first ? make_int2(own, u) : make_int2(u, own), pairs, capacity);
-  });
+  unsigned int meetings = 0;
+  forEachCandidate(
+      grid, Y, box, role, [&](int u) { batch.add(first ? make_int2(own, u) : make_int2(u, own), pairs, capacity); },
+      [&] { ++meetings; });
   batch.flush(pairs, capacity);
+  if (meetings != 0) atomicAdd(&grid.d_status->cellMeetings, meetings);
 }
 
 __global__ void kFindAllPairsSelfCollisions(GridData* pGrid, CollObjData* pObject, bool, int2* pairs,

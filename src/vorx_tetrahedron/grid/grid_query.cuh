@@ -57,12 +57,19 @@ __device__ __forceinline__ bool reportedByFirstWalk(const WalkRole& role, float 
   return gridLevelOf(extentOf(u), role.ownHalfCell) <= gridLevelOf(extentT, role.ownHalfCell);
 }
 
+/// For walks that do not count their meetings.
+struct IgnoreMeetings {
+  __device__ __forceinline__ void operator()() const {}
+};
+
 /// Calls onCandidate(u) once for every candidate u in Y's grid of the
-/// tetrahedron with box `own`.
-template <typename OnCandidate>
+/// tetrahedron with box `own`, and onMeeting() for every cell in which the
+/// walk meets a tetrahedron whose box overlaps its own, before the filters
+/// that report each pair once (what "potential pairs" with duplicates count).
+template <typename OnCandidate, typename OnMeeting = IgnoreMeetings>
 __device__ __forceinline__ void forEachCandidate(const GridData& grid, const CollObjCuda::CollObjData& Y,
                                                  const TetrahedronBox& own, const WalkRole& role,
-                                                 OnCandidate&& onCandidate) {
+                                                 OnCandidate&& onCandidate, OnMeeting&& onMeeting = {}) {
   const float extent = extentOf(own);
   if (!isFinite(extent)) return;
   const int objectY = Y.objectId;
@@ -87,6 +94,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
         const StoredBox stored = boxes[u];
         const TetrahedronBox other{stored.lo, stored.hi};
         if (boxesApart(own, other)) return true;
+        onMeeting();
         const int3 lowestShared = frame.cellOf(max3(own.lo, other.lo));
         if (lowestShared.x != cell.x || lowestShared.y != cell.y || lowestShared.z != cell.z) return true;
         if (role.secondWalk && reportedByFirstWalk(role, extent, other)) return true;
