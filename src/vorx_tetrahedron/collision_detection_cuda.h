@@ -10,6 +10,7 @@
 /// tetrahedron of the other mesh it intersects, or -1 for none.
 
 #include <Eigen/Core>
+#include <iostream>
 #include <vector>
 
 #include "vorx_tetrahedron/collision_data.h"
@@ -61,6 +62,11 @@ class CollisionDetectionCuda {
 
   /// Adds a mesh to the object list; returns its id (0, 1, 2, ... in call order).
   int addObject(unsigned int numPositions, unsigned int* indices, unsigned int numIndices);
+
+  /// Where this facade's progress lines go (grid sizing and memory lines,
+  /// extent histograms, box corners): standard output by default, null to
+  /// silence them. Applies to its objects and grid, present and future.
+  void setLog(std::ostream* log);
 
   /// Registers a pair of existing objects; sizes its results (-1 entries).
   void addCallback(Callback* callback);
@@ -152,6 +158,7 @@ class CollisionDetectionCuda {
   unsigned int gridNumIndicesB = 0;
   int frameCounter = -1;             ///< frame stamp of the last grid detection
   wrapper_cuda::BruteForceCounters* d_bruteForceCounters = nullptr;  ///< the brute force's own counters
+  std::ostream* logDestination = &std::cout;  ///< see setLog
 };
 
 }  // namespace vorx

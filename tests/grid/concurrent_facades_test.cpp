@@ -111,6 +111,7 @@ class Scene {
     std::vector<FrameAnswer> answers;
     if (m_spec.method == Method::kLoop || m_spec.method == Method::kNoLoop) {
       RegisteredPair pair(m_a, meshB(0));
+      pair.facade.setLog(nullptr);
       for (int frame = 0; frame < kFrames; ++frame) {
         const std::vector<float> positionsB = flatPositions(meshB(frame));
         pair.facade.updateObject(pair.idB, const_cast<float*>(positionsB.data()));
@@ -123,10 +124,10 @@ class Scene {
       return answers;
     }
     GridPair grid(m_a, meshB(0), m_spec.hash);
+    grid.facade.setLog(nullptr);  // each facade its own destination
     const int mode = m_spec.method == Method::kGridPairList ? kPairList : kNoPairs;
     for (int frame = 0; frame < kFrames; ++frame) {
       grid.move(m_a, meshB(frame));
-      // Not GridPair::run: capturing the standard output is process-wide.
       grid.facade.checkCollisionVORX(grid.positionsA.data(), grid.positionsB.data(), kOverlapTestSAT,
                                      m_spec.selfCollision, 128, mode);
       const CollisionDetectionCuda& f = grid.facade;
@@ -196,7 +197,6 @@ TEST_P(ConcurrentFacades, AnswerAsTheyDoOneAfterTheOther) {
       const std::size_t index = (first + static_cast<std::size_t>(k)) % std::size(kDetectors);
       scenes.emplace_back(kDetectors[index], 100u + static_cast<unsigned>(index));
     }
-    std::cout.setstate(std::ios::badbit);  // the grids' sizing lines, from every thread
     std::vector<std::vector<FrameAnswer>> inTurn;
     for (const Scene& scene : scenes) inTurn.push_back(scene.run());
     std::vector<std::vector<FrameAnswer>> together(scenes.size());
@@ -205,7 +205,6 @@ TEST_P(ConcurrentFacades, AnswerAsTheyDoOneAfterTheOther) {
       threads.emplace_back([&, k] { together[k] = scenes[k].run(); });
     }
     for (std::thread& thread : threads) thread.join();
-    std::cout.clear();
 
     for (std::size_t k = 0; k < scenes.size(); ++k) {
       const std::string where = "detector " + std::to_string((first + k) % std::size(kDetectors)) + " of " +

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "device_memory.hpp"
 #include "grid_fixture.hpp"
@@ -117,8 +118,9 @@ TEST(GridCases, AMeshThatGrowsBeyondItsGridGetsANewOne) {
 }
 
 // The layered table's sizing lines go level by level: A's two lines, B's
-// two lines, then an empty line.
-TEST(GridCases, LayeredSizingLinesGoLevelByLevel) {
+// two lines, then an empty line; and they go where the facade's log says,
+// not to standard output.
+TEST(GridCases, LayeredSizingLinesGoLevelByLevelToTheFacadesLog) {
   // Tetrahedra of two sizes, a factor 8 apart: several levels.
   TetMesh mixed = rowOfTets(unitTet(), {0});
   for (const Eigen::Vector3f& v : unitTet().scaledBy(0.125f).shiftedBy(Eigen::Vector3f(3, 0, 0)).v) {
@@ -126,10 +128,13 @@ TEST(GridCases, LayeredSizingLinesGoLevelByLevel) {
   }
   mixed.tets.emplace_back(4, 5, 6, 7);
   GridPair grid(mixed, mixed, -1);
+  std::ostringstream log;
+  grid.facade.setLog(&log);
   ::testing::internal::CaptureStdout();
   grid.facade.checkCollisionVORX(grid.positionsA.data(), grid.positionsB.data(), kOverlapTestSAT, false, 128,
                                  kPairList);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  const std::string out = log.str();
   const std::size_t first0 = out.find("first object - number of cells necessary in level 0: ");
   const std::size_t second0 = out.find("second object - number of cells necessary in level 0: ");
   const std::size_t first1 = out.find("first object - number of cells necessary in level 1: ");

@@ -12,6 +12,7 @@
 #include "vorx_tetrahedron/common/device_timer.hpp"
 #include "vorx_tetrahedron/common/host_globals.hpp"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
+#include "vorx_tetrahedron/common/log.hpp"
 
 namespace vorx {
 
@@ -28,7 +29,9 @@ float3 componentMax(const float3& a, const float3& b) {
   return make_float3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
 }
 
-void printCorner(const float3& corner) { std::cout << corner.x << " " << corner.y << " " << corner.z << std::endl; }
+void printCorner(std::ostream& out, const float3& corner) {
+  out << corner.x << " " << corner.y << " " << corner.z << std::endl;
+}
 
 // The box kernels keep a block's partials in shared arrays of
 // kBoundingBoxBlockSize entries and reduce them as a binary tree, and the
@@ -95,8 +98,8 @@ void computeMergedBox(CollObjCuda& object, unsigned int blocks) {
     cudaMemcpy(&object.minBox, object.m_data.d_gridMinBox, sizeof(float3), cudaMemcpyDeviceToHost);
     cudaMemcpy(&object.maxBox, object.m_data.d_gridMaxBox, sizeof(float3), cudaMemcpyDeviceToHost);
   }
-  printCorner(object.minBox);
-  printCorner(object.maxBox);
+  printCorner(logStream(object.log), object.minBox);
+  printCorner(logStream(object.log), object.maxBox);
 }
 
 }  // namespace
@@ -119,11 +122,12 @@ void CollObjCuda::computeAxisAndHistogram() {
   }
   device::synchronize();
   const thrust::host_vector<int> counts = hist;
+  std::ostream& out = logStream(log);
   for (int bin = 0; bin < cuda::kHistogramBins; ++bin) {
-    std::cout << "index: " << bin << "\t elements: " << counts[bin] << std::endl;
+    out << "index: " << bin << "\t elements: " << counts[bin] << std::endl;
   }
-  std::cout << "min: " << minAxis << std::endl;
-  std::cout << "max: " << maxAxis << std::endl;
+  out << "min: " << minAxis << std::endl;
+  out << "max: " << maxAxis << std::endl;
 }
 
 namespace wrapper_cuda {

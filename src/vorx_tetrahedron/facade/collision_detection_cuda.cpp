@@ -36,8 +36,10 @@ void requireValidMesh(unsigned int numPositions, const unsigned int* indices, un
   }
 }
 
-CollObjCuda* createObject(int objectId, unsigned int numPositions, unsigned int* indices, unsigned int numIndices) {
+CollObjCuda* createObject(int objectId, unsigned int numPositions, unsigned int* indices, unsigned int numIndices,
+                          std::ostream* log) {
   auto* object = new CollObjCuda();
+  object->log = log;
   object->m_data.objectId = objectId;
   object->malloc(numPositions, numIndices);
   object->memcpyIndices(indices);
@@ -56,6 +58,15 @@ CollisionDetectionCuda::~CollisionDetectionCuda() {
 
 void CollisionDetectionCuda::initCudaGlobal() { wrapper_cuda::initCuda(); }
 
+void CollisionDetectionCuda::setLog(std::ostream* log) {
+  logDestination = log;
+  for (CollObjCuda* object : objects) object->log = log;
+  for (CollObjCuda* object : {objA, objB}) {
+    if (object != nullptr) object->log = log;
+  }
+  if (grid != nullptr) grid->log = log;
+}
+
 void CollisionDetectionCuda::init(unsigned int numPositionsA, unsigned int* indicesA, unsigned int numIndicesA,
                                   unsigned int numPositionsB, unsigned int* indicesB, unsigned int numIndicesB) {
   requireValidMesh(numPositionsA, indicesA, numIndicesA, "init (mesh A)");
@@ -67,8 +78,8 @@ void CollisionDetectionCuda::init(unsigned int numPositionsA, unsigned int* indi
   delete objB;
   objA = nullptr;
   objB = nullptr;
-  objA = createObject(0, numPositionsA, indicesA, numIndicesA);
-  objB = createObject(1, numPositionsB, indicesB, numIndicesB);
+  objA = createObject(0, numPositionsA, indicesA, numIndicesA, logDestination);
+  objB = createObject(1, numPositionsB, indicesB, numIndicesB, logDestination);
   indicesCollisionA.resize(numIndicesA, -1);
   indicesCollisionB.resize(numIndicesB, -1);
   positionsBuffer.reserve(4 * static_cast<std::size_t>(std::max(numPositionsA, numPositionsB)));
@@ -77,7 +88,7 @@ void CollisionDetectionCuda::init(unsigned int numPositionsA, unsigned int* indi
 int CollisionDetectionCuda::addObject(unsigned int numPositions, unsigned int* indices, unsigned int numIndices) {
   requireValidMesh(numPositions, indices, numIndices, "addObject");
   const int id = static_cast<int>(nextObjectId);
-  objects.push_back(createObject(id, numPositions, indices, numIndices));
+  objects.push_back(createObject(id, numPositions, indices, numIndices, logDestination));
   ++nextObjectId;
   return id;
 }

@@ -104,6 +104,7 @@ void CollisionDetectionCuda::buildGrid() {
   delete grid;
   grid = nullptr;
   auto fresh = std::make_unique<GridCuda>(objA, objB);
+  fresh->log = logDestination;
   timeComputeGlobalData = fresh->computeDataGlobal();
   fresh->init(hashingAlgorithm);
   grid = fresh.release();

@@ -12,6 +12,7 @@
 #include "vorx_tetrahedron/common/device_timer.hpp"
 #include "vorx_tetrahedron/common/host_globals.hpp"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
+#include "vorx_tetrahedron/common/log.hpp"
 #include "vorx_tetrahedron/grid/grid_launchers.hpp"
 #include "vorx_tetrahedron/grid/grid_levels.cuh"
 #include "vorx_tetrahedron/grid/grid_sizing.hpp"
@@ -39,20 +40,20 @@ float boxDimension(const CollObjCuda& object) {
   return std::max(hi.x, std::max(hi.y, hi.z)) - std::min(lo.x, std::min(lo.y, lo.z));
 }
 
-void printMemory(const char* suffix) {
+void printMemory(std::ostream& out, const char* suffix) {
   std::size_t free = 0;
   std::size_t total = 0;
   cudaMemGetInfo(&free, &total);
-  std::cout << "free " << (free >> 20) << " out of " << (total >> 20) << suffix << std::endl;
+  out << "free " << (free >> 20) << " out of " << (total >> 20) << suffix << std::endl;
 }
 
 /// The cells one object needs at one level, as the layered sizing prints them.
-void printLayerDemand(const char* which, const CollObjCuda& object, float halfCell, int level) {
+void printLayerDemand(std::ostream& out, const char* which, const CollObjCuda& object, float halfCell, int level) {
   const float extent = boxDimension(object);
   const float cell = cellEdge(halfCell, level);
-  std::cout << which << " object - number of cells necessary in level " << level << ": " << extent / cell
+  out << which << " object - number of cells necessary in level " << level << ": " << extent / cell
             << std::endl;
-  std::cout << "dimension: " << extent << " cell size: " << cell << std::endl;
+  out << "dimension: " << extent << " cell size: " << cell << std::endl;
 }
 
 }  // namespace
@@ -89,8 +90,8 @@ float GridCuda::computeDataGlobal() {
     // too (d_gridMinAxis), for callers that read the base there.
     m_data.halfCell[0] = 0.5f * a;
     m_data.halfCell[1] = 0.5f * b;
-    std::cout << "MinA: " << m_data.halfCell[0] << std::endl;
-    std::cout << "MinB: " << m_data.halfCell[1] << std::endl;
+    logStream(log) << "MinA: " << m_data.halfCell[0] << std::endl;
+    logStream(log) << "MinB: " << m_data.halfCell[1] << std::endl;
     cudaMemcpy(m_objA->m_data.d_gridMinAxis, &m_data.halfCell[0], sizeof(float), cudaMemcpyHostToDevice);
     cudaMemcpy(m_objB->m_data.d_gridMinAxis, &m_data.halfCell[1], sizeof(float), cudaMemcpyHostToDevice);
   });
@@ -105,9 +106,9 @@ void GridCuda::init(int mode) {
     return;
   }
   for (int level = 0; level < m_buildLevels; ++level) {
-    printLayerDemand("first", *m_objA, m_data.halfCell[0], level);
-    printLayerDemand("second", *m_objB, m_data.halfCell[1], level);
-    std::cout << std::endl;
+    printLayerDemand(logStream(log), "first", *m_objA, m_data.halfCell[0], level);
+    printLayerDemand(logStream(log), "second", *m_objB, m_data.halfCell[1], level);
+    logStream(log) << std::endl;
   }
   m_data.levelSize = grid_sizing::kLayerBuckets;
   // At most kMaxGridLevels layers of 131,101 buckets: far inside int.
@@ -175,14 +176,14 @@ void GridCuda::createHierarchyGridUniform() { allocate(); }
 void GridCuda::createHierarchyGridLayered() { allocate(); }
 
 void GridCuda::allocate() {
-  printMemory("");
-  std::cout << "attempting to allocate " << (grid_sizing::tableBytes(m_data.gridSize, m_data.bucketSize) >> 20)
+  printMemory(logStream(log), "");
+  logStream(log) << "attempting to allocate " << (grid_sizing::tableBytes(m_data.gridSize, m_data.bucketSize) >> 20)
             << " mb" << std::endl;
   // The tables come from the pool of this size, one per check (leaseTable);
   // the first check of a process allocates one.
   m_tables = BucketTablePool::acquire(m_data.gridSize, m_data.bucketSize);
   m_data.d_grid = nullptr;
-  printMemory(" after hierarchy grid allocation");
+  printMemory(logStream(log), " after hierarchy grid allocation");
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&d_data), sizeof(GridData)));
   m_record.adopt(d_data, 1);
   memcpyGridData();
@@ -190,7 +191,7 @@ void GridCuda::allocate() {
   // holds only other frames' buckets: either way nothing needs clearing.
   m_objA->resetIndicesCollision();
   m_objB->resetIndicesCollision();
-  printMemory("");
+  printMemory(logStream(log), "");
 }
 
 // The grid's record names the leased table and a stamp of that table that

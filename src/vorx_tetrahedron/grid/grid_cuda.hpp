@@ -10,6 +10,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,10 @@ class GridCuda {
   /// The grid's own counters (GridStatus): set to 0, and read back.
   void resetCounter(unsigned int GridStatus::*counter);
   unsigned int readCounter(unsigned int GridStatus::*counter) const;
+
+  /// Where the grid's sizing and memory lines go; null drops them. Set by
+  /// the facade that owns the grid.
+  std::ostream* log = &std::cout;
 
   GridData* d_data = nullptr;
   GridData m_data{};

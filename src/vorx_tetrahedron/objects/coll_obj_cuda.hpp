@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,9 @@ class CollObjCuda {
   float* axes = nullptr;
   int32_t BLOCK_BB = 512;
   int32_t GRID_BB = 0;
+  /// Where the object's progress lines (box corners, extent histogram) go;
+  /// null drops them. Set by the facade that owns the object.
+  std::ostream* log = &std::cout;
 
  private:
   void downloadIndicesCollision();
