@@ -14,17 +14,22 @@
 //   brute force marks only the lower member of a pair, so its marks are
 //   held to that);
 // - on finite coordinates with an exact SAT, every answer is the CPU
-//   reference's.
+//   reference's, and exact arithmetic holds it up, since the reference
+//   shares the SAT with the device: every tetrahedron reported colliding
+//   intersects a tetrahedron of the other mesh, and every pair that
+//   intersects away from touching contact is reported.
 //
 // Speed matters as much as the checks: an input runs on one device worker
 // (libFuzzer's -fork runs one process per core), and the library's sizing
 // lines are not formatted.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,7 +37,10 @@
 #include <string>
 #include <vector>
 
+#include <Eigen/Geometry>
+
 #include "detection_case.hpp"
+#include "exact_predicate.hpp"
 #include "scratch_file.hpp"
 #include "vorx_tetrahedron/collision_detection_cuda.h"
 #include "vorx_tetrahedron/grid/bucket_table.hpp"
@@ -315,6 +323,141 @@ Answer withSelfMembers(Answer answer, const SelfReferences& self) {
   return answer;
 }
 
+/// The tetrahedra of a mesh on one frame, with their boxes, as the exact
+/// predicate takes them.
+struct ExactTetrahedra {
+  std::vector<std::array<Eigen::Vector3f, 4>> vertices;
+  std::vector<Eigen::AlignedBox3f> boxes;
+
+  ExactTetrahedra(const FuzzMesh& mesh, const std::vector<float>& positions) {
+    for (unsigned t = 0; t < mesh.numTetrahedra; ++t) {
+      std::array<Eigen::Vector3f, 4> tet;
+      Eigen::AlignedBox3f box;
+      for (int k = 0; k < 4; ++k) {
+        const unsigned index = mesh.indices[4 * t + k];
+        tet[k] = Eigen::Vector3f(positions[3 * index], positions[3 * index + 1], positions[3 * index + 2]);
+        box.extend(tet[k]);
+      }
+      vertices.push_back(tet);
+      boxes.push_back(box);
+    }
+  }
+
+  std::array<const Eigen::Vector3f*, 4> pointers(std::size_t t) const {
+    const auto& v = vertices[t];
+    return {&v[0], &v[1], &v[2], &v[3]};
+  }
+};
+
+/// Whether float tests can resolve both tetrahedra at the size of the pair:
+/// each is at least 2^-12 of the pair's span thick (its smallest height).
+/// The tests' tolerance is 2^-23 of the pair's span; the contact margin
+/// below (1% of B's size, about its centroid) is then well above it, while
+/// for a thinner tetrahedron, a slab seen from a far larger pair, 1% of its
+/// thickness falls within rounding of the span.
+bool resolvableTogether(const std::array<const Eigen::Vector3f*, 4>& t,
+                        const std::array<const Eigen::Vector3f*, 4>& u) {
+  Eigen::AlignedBox3d box;
+  for (const auto* v : t) box.extend(v->cast<double>());
+  for (const auto* v : u) box.extend(v->cast<double>());
+  const double span = box.sizes().maxCoeff();
+  const auto thickness = [](const std::array<const Eigen::Vector3f*, 4>& V) {
+    const Eigen::Vector3d p[4] = {V[0]->cast<double>(), V[1]->cast<double>(), V[2]->cast<double>(),
+                                  V[3]->cast<double>()};
+    const double volume6 = std::abs((p[1] - p[0]).dot((p[2] - p[0]).cross(p[3] - p[0])));
+    double largestFace2 = 0.0;  // twice the area
+    const int faces[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+    for (const auto& f : faces) {
+      largestFace2 = std::max(largestFace2, (p[f[1]] - p[f[0]]).cross(p[f[2]] - p[f[0]]).norm());
+    }
+    return largestFace2 > 0.0 ? volume6 / largestFace2 : 0.0;
+  };
+  const double least = std::ldexp(span, -12);
+  return thickness(t) >= least && thickness(u) >= least;
+}
+
+/// Holds an answer of the SAT (test 0) or the face-only SAT (test 8) to
+/// exact arithmetic: a tetrahedron the SAT reports intersects a tetrahedron
+/// of the other mesh (a SAT collision is an overlap of interiors), and a pair
+/// that intersects with a margin of 1% of its size either way, and that
+/// floats resolve, is reported by both tests (the face-only one only ever
+/// reports more).
+/// Exact tests cost far more than the library's: an input checks at most
+/// this many pairs for misses, and this many reported tetrahedra of each
+/// mesh for a partner, spread evenly over its candidates.
+constexpr std::size_t kMostExactChecks = 256;
+
+/// Every k-th index of 0..count-1, at most kMostExactChecks of them.
+std::vector<std::size_t> evenSample(std::size_t count) {
+  std::vector<std::size_t> picked;
+  const std::size_t step = count <= kMostExactChecks ? 1 : (count + kMostExactChecks - 1) / kMostExactChecks;
+  for (std::size_t k = 0; k < count; k += step) picked.push_back(k);
+  return picked;
+}
+
+void expectExactlyHeldUp(DetectionCase& c, const char* method, int frame, const Answer& found) {
+  const ExactTetrahedra tetsA(c.a, c.a.frames[frame]);
+  const ExactTetrahedra tetsB(c.b, c.b.frames[frame]);
+  const auto proper = [](const std::array<const Eigen::Vector3f*, 4>& t) { return !vorx::testing::isDegenerate(t.data()); };
+  std::vector<std::pair<unsigned, unsigned>> boxPairs;
+  for (unsigned i = 0; i < c.a.numTetrahedra; ++i) {
+    for (unsigned j = 0; j < c.b.numTetrahedra; ++j) {
+      if (tetsA.boxes[i].intersects(tetsB.boxes[j])) boxPairs.emplace_back(i, j);
+    }
+  }
+  // Misses: a pair with a member the answer leaves out, which intersects
+  // with a margin and which floats resolve. A flat or collapsed tetrahedron
+  // has no exact verdict here, and its pairs are not held to one.
+  std::vector<std::pair<unsigned, unsigned>> unreported;
+  for (const auto& [i, j] : boxPairs) {
+    if (found.a.count(static_cast<int>(i)) == 0 || found.b.count(static_cast<int>(j)) == 0) unreported.emplace_back(i, j);
+  }
+  for (const std::size_t k : evenSample(unreported.size())) {
+    const auto [i, j] = unreported[k];
+    const auto t = tetsA.pointers(i);
+    const auto u = tetsB.pointers(j);
+    if (!proper(t) || !proper(u) || !vorx::testing::exactlyIntersect(t.data(), u.data())) continue;
+    if (!resolvableTogether(t, u) || !vorx::testing::isAwayFromContact(t.data(), u.data(), 1e-2f)) continue;
+    Answer expected = found;
+    expected.a.insert(static_cast<int>(i));
+    expected.b.insert(static_cast<int>(j));
+    const std::string what = "a pair that intersects away from contact is missing: t" + std::to_string(i) +
+                             " of A and t" + std::to_string(j) + " of B";
+    reportDifference(what.c_str(), method, c.query, c, frame, found, expected);
+  }
+  if (c.query.overlapTest != 0) return;  // the face-only test reports more by design
+  // Inventions: a tetrahedron the SAT reports has a partner it intersects
+  // (a SAT collision is an overlap of interiors), or a degenerate one.
+  std::map<unsigned, std::vector<unsigned>> partnersOfA, partnersOfB;
+  for (const auto& [i, j] : boxPairs) {
+    partnersOfA[i].push_back(j);
+    partnersOfB[j].push_back(i);
+  }
+  const auto hasExactPartner = [&](unsigned t, bool inA) {
+    const ExactTetrahedra& own = inA ? tetsA : tetsB;
+    const ExactTetrahedra& other = inA ? tetsB : tetsA;
+    const auto tv = own.pointers(t);
+    if (!proper(tv)) return true;
+    for (const unsigned u : (inA ? partnersOfA : partnersOfB)[t]) {
+      const auto uv = other.pointers(u);
+      if (!proper(uv) || vorx::testing::exactlyIntersect(tv.data(), uv.data())) return true;
+    }
+    return false;
+  };
+  for (const bool inA : {true, false}) {
+    const std::vector<int> reported((inA ? found.a : found.b).begin(), (inA ? found.a : found.b).end());
+    for (const std::size_t k : evenSample(reported.size())) {
+      const auto t = static_cast<unsigned>(reported[k]);
+      if (hasExactPartner(t, inA)) continue;
+      Answer expected = found;
+      (inA ? expected.a : expected.b).erase(static_cast<int>(t));
+      const std::string what = std::string("a tetrahedron reported colliding intersects nothing, exactly: t") +
+                               std::to_string(t) + (inA ? " of A" : " of B");
+      reportDifference(what.c_str(), method, c.query, c, frame, found, expected);
+    }
+  }
+}
+
 void expectBruteForceIsTheReference(DetectionCase& c, const char* method, const std::vector<Answer>& bruteForce,
                                     const std::vector<SelfReferences>& self) {
   for (int frame = 0; frame < 2; ++frame) {
@@ -341,6 +484,7 @@ void expectBruteForceIsTheReference(DetectionCase& c, const char* method, const 
       reportDifference("the colliding tetrahedra differ from the CPU reference's", method, c.query, c, frame, found,
                        expected);
     }
+    expectExactlyHeldUp(c, method, frame, found);
   }
 }
 

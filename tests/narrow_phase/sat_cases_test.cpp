@@ -126,6 +126,22 @@ TEST_P(SatCases, AnswersDoNotChangeWithPowerOfTwoUnits) {
 INSTANTIATE_TEST_SUITE_P(Pairs, SatCases, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return identifierOf(info.param.name); });
 
+// A pair whose box is wider than the largest float (finite coordinates, an
+// overflowing span) is tested at unit size like any other: a small
+// tetrahedron inside a huge one collides, one beside it does not.
+TEST(SatCasesBeyondTheFloatRange, AreTestedAtUnitSize) {
+  const Tet huge = makeTet({-3e38f, -1e38f, -1e38f}, {3e38f, -1e38f, -1e38f}, {0, 3e38f, -1e38f}, {0, 0, 3e38f});
+  const Tet inside = unitTet().scaledBy(1e37f);
+  const Tet beside = unitTet().scaledBy(1e37f).shiftedBy(V(0, 0, -2e38f));
+  for (const auto& [pair, collides] : {std::pair{TetPair{huge, inside}, true}, std::pair{TetPair{huge, beside}, false},
+                                       std::pair{TetPair{inside, huge}, true}}) {
+    EXPECT_EQ(hostSAT(pair), collides);
+    EXPECT_EQ(deviceTest(kOverlapTestSAT, {pair})[0], collides);
+    EXPECT_EQ(deviceTest(kOverlapTestSATMTV, {pair})[0], collides);
+    EXPECT_EQ(deviceTest(kOverlapTestSATNoEdges, {pair})[0], collides);
+  }
+}
+
 // Away from touching contact the answers are exact: the hand-made cases must
 // really be what they claim (the edge-pair case disjoint, the poking case
 // overlapping), and tet_a_tet, which has no tolerance, must agree.

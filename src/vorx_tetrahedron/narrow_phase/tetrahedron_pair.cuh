@@ -58,7 +58,16 @@ __host__ __device__ __forceinline__ float orientation(const float3* const* V) {
   float3 e1 = sub(*V[1], *V[0]);
   float3 e2 = sub(*V[2], *V[0]);
   float3 e3 = sub(*V[3], *V[0]);
-  const int shift = workingScaleShift(maxf(maxAbsComponent(e1), maxf(maxAbsComponent(e2), maxAbsComponent(e3))));
+  float size = maxf(maxAbsComponent(e1), maxf(maxAbsComponent(e2), maxAbsComponent(e3)));
+  if (size > 3.4028235e+38f) {
+    // A tetrahedron wider than the largest float: its edges from halved
+    // vertices are finite, and halving changes no sign.
+    e1 = sub(scaledByPowerOfTwo(*V[1], -1), scaledByPowerOfTwo(*V[0], -1));
+    e2 = sub(scaledByPowerOfTwo(*V[2], -1), scaledByPowerOfTwo(*V[0], -1));
+    e3 = sub(scaledByPowerOfTwo(*V[3], -1), scaledByPowerOfTwo(*V[0], -1));
+    size = maxf(maxAbsComponent(e1), maxf(maxAbsComponent(e2), maxAbsComponent(e3)));
+  }
+  const int shift = workingScaleShift(size);
   if (shift != 0) {
     e1 = scaledByPowerOfTwo(e1, shift);
     e2 = scaledByPowerOfTwo(e2, shift);
@@ -112,10 +121,36 @@ struct PairAtWorkingScale {
   float span;
 };
 
+/// Half the largest side of the box around both tetrahedra, computed from
+/// halved coordinates: finite for any finite coordinates, where the side
+/// itself overflows once the pair spans more than the largest float.
+__host__ __device__ __forceinline__ float halfPairSpan(const float3* const* A, const float3* const* B) {
+  float3 lo = *A[0];
+  float3 hi = *A[0];
+  for (int i = 0; i < 8; ++i) {
+    const float3& v = i < 4 ? *A[i] : *B[i - 4];
+    lo = make_float3(minf(lo.x, v.x), minf(lo.y, v.y), minf(lo.z, v.z));
+    hi = make_float3(maxf(hi.x, v.x), maxf(hi.y, v.y), maxf(hi.z, v.z));
+  }
+  return maxf(0.5f * hi.x - 0.5f * lo.x, maxf(0.5f * hi.y - 0.5f * lo.y, 0.5f * hi.z - 0.5f * lo.z));
+}
+
 /// The pair (A, B) of span `span` at working scale, in the same vertex order.
+/// A pair of finite coordinates that spans more than the largest float
+/// (span infinite) is scaled by its half span, so that it is tested at unit
+/// size like any other rather than on overflowing products.
 __host__ __device__ __forceinline__ void atWorkingScale(const float3* const* A, const float3* const* B, float span,
                                                         PairAtWorkingScale& pair) {
-  const int shift = workingScaleShift(span);
+  int shift = workingScaleShift(span);
+  if (span > kLargestWorkingSpan && !(span <= 3.4028235e+38f)) {
+    const float half = halfPairSpan(A, B);
+    if (half <= 3.4028235e+38f) {  // not NaN: the coordinates are finite
+      shift = workingScaleShift(half) - 1;
+      span = 2.0f * ldexpf(half, shift);
+    }
+  } else if (shift != 0) {
+    span = ldexpf(span, shift);
+  }
   if (shift == 0) {
     for (int k = 0; k < 4; ++k) {
       pair.a[k] = A[k];
@@ -129,7 +164,7 @@ __host__ __device__ __forceinline__ void atWorkingScale(const float3* const* A, 
     pair.a[k] = &pair.scaled[k];
     pair.b[k] = &pair.scaled[k + 4];
   }
-  pair.span = ldexpf(span, shift);
+  pair.span = span;
 }
 
 /// Both tetrahedra in canonical order, then at working scale: what every
