@@ -7,7 +7,7 @@
 #include "vorx_device/zeroed_memory.hpp"
 #include "vorx_tetrahedron/common/cuda_check.hpp"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
-#include "vorx_tetrahedron/grid/grid_launchers.hpp"
+#include "vorx_tetrahedron/grid/kernels/grid_launchers.hpp"
 
 namespace vorx {
 

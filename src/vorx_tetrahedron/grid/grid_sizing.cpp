@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "vorx_device/runtime.hpp"
-#include "vorx_tetrahedron/grid/grid_levels.cuh"
+#include "vorx_tetrahedron/grid/device/grid_levels.cuh"
 
 namespace vorx::grid_sizing {
 

@@ -4,8 +4,8 @@
 
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/common/tetrahedron_geometry.cuh"
-#include "vorx_tetrahedron/grid/cell_hash.cuh"
-#include "vorx_tetrahedron/grid/grid_levels.cuh"
+#include "vorx_tetrahedron/grid/device/cell_hash.cuh"
+#include "vorx_tetrahedron/grid/device/grid_levels.cuh"
 
 namespace vorx::cuda {
 

@@ -38,8 +38,8 @@
 // two extents alone.
 
 #include "vorx_device/device.cuh"
-#include "vorx_tetrahedron/grid/grid_cells.cuh"
-#include "vorx_tetrahedron/grid/grid_lookup.cuh"
+#include "vorx_tetrahedron/grid/device/grid_cells.cuh"
+#include "vorx_tetrahedron/grid/device/grid_lookup.cuh"
 #include "vorx_tetrahedron/objects/tetrahedron_access.cuh"
 
 namespace vorx::cuda {

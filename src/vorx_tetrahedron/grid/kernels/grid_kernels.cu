@@ -1,9 +1,9 @@
-#include "vorx_tetrahedron/grid/grid_kernels.cuh"
+#include "vorx_tetrahedron/grid/kernels/grid_kernels.cuh"
 
-#include "vorx_tetrahedron/grid/grid_insert.cuh"
-#include "vorx_tetrahedron/grid/grid_narrow_phase.cuh"
-#include "vorx_tetrahedron/grid/occupancy.cuh"
-#include "vorx_tetrahedron/grid/grid_query.cuh"
+#include "vorx_tetrahedron/grid/device/grid_insert.cuh"
+#include "vorx_tetrahedron/grid/device/grid_narrow_phase.cuh"
+#include "vorx_tetrahedron/grid/device/occupancy.cuh"
+#include "vorx_tetrahedron/grid/device/grid_query.cuh"
 #include "vorx_tetrahedron/narrow_phase/bary_core.cuh"
 
 namespace vorx::cuda {

@@ -6,7 +6,7 @@
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/grid/grid_narrow_phase.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
-#include "vorx_tetrahedron/grid/grid_launchers.hpp"
+#include "vorx_tetrahedron/grid/kernels/grid_launchers.hpp"
 
 namespace vorx::cuda {
 

@@ -4,8 +4,8 @@
 // everything it wrote is visible and nothing changes under them.
 
 #include "vorx_device/device.cuh"
-#include "vorx_tetrahedron/grid/bucket.cuh"
-#include "vorx_tetrahedron/grid/probe_sequence.cuh"
+#include "vorx_tetrahedron/grid/device/bucket.cuh"
+#include "vorx_tetrahedron/grid/device/probe_sequence.cuh"
 
 namespace vorx::cuda {
 

@@ -16,8 +16,8 @@
 
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/common/spin_lock.cuh"
-#include "vorx_tetrahedron/grid/bucket.cuh"
-#include "vorx_tetrahedron/grid/probe_sequence.cuh"
+#include "vorx_tetrahedron/grid/device/bucket.cuh"
+#include "vorx_tetrahedron/grid/device/probe_sequence.cuh"
 
 namespace vorx::cuda {
 

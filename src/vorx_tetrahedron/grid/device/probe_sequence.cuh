@@ -19,7 +19,7 @@
 // sequence ends after kMaxProbes probes.
 
 #include "vorx_device/runtime.hpp"
-#include "vorx_tetrahedron/grid/cell_hash.cuh"
+#include "vorx_tetrahedron/grid/device/cell_hash.cuh"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
 
 namespace vorx::cuda {
