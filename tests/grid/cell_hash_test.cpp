@@ -6,9 +6,9 @@
 #include <set>
 
 #include "grid_fixture.hpp"
-#include "vorx_tetrahedron/grid/cell_hash.cuh"
+#include "vorx_tetrahedron/grid/device/cell_hash.cuh"
+#include "vorx_tetrahedron/grid/device/grid_levels.cuh"
 #include "vorx_tetrahedron/grid/grid_cuda.hpp"
-#include "vorx_tetrahedron/grid/grid_levels.cuh"
 #include "vorx_tetrahedron/grid/grid_sizing.hpp"
 
 namespace vorx::testing {

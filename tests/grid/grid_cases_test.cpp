@@ -14,7 +14,7 @@
 #include "vorx_tetrahedron/common/counter_helpers.hpp"
 #include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/grid/grid_cuda.hpp"
-#include "vorx_tetrahedron/grid/grid_launchers.hpp"
+#include "vorx_tetrahedron/grid/kernels/grid_launchers.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace vorx::testing {
