@@ -178,6 +178,38 @@ TEST(PairIndexer, SplitsEveryFlatIndexLikeADivision) {
   }
 }
 
+std::vector<bool> collidingOf(const std::vector<int>& partners) {
+  std::vector<bool> colliding(partners.size());
+  for (std::size_t t = 0; t < partners.size(); ++t) colliding[t] = partners[t] >= 0;
+  return colliding;
+}
+
+// A block size is a request: the brute-force kernels are compiled for at
+// most 256 threads (a test called through its pointer needs the registers),
+// and larger requests run as blocks of 256, with the same answer.
+TEST(BruteForceBlockSizes, EveryBlockSizeGivesTheSameAnswer) {
+  const TetMesh a = boxGrid(3);
+  const TetMesh b = deformedCopy(a, 2, 0.2f);
+  for (const bool loop : {true, false}) {
+    RegisteredPair reference(a, b);
+    reference.run(loop, 0, true, 128);
+    ASSERT_GT(reference.facade.numCollisionPairs, 0);
+    for (const unsigned blockSize : {1u, 255u, 257u, 1024u}) {
+      RegisteredPair pair(a, b);
+      pair.run(loop, 0, true, blockSize);
+      SCOPED_TRACE(std::string(loop ? "loop" : "no loop") + " block " + std::to_string(blockSize));
+      EXPECT_EQ(pair.facade.numCollisionPairs, reference.facade.numCollisionPairs);
+      EXPECT_EQ(pair.facade.numSelfColPairsA, reference.facade.numSelfColPairsA);
+      EXPECT_EQ(pair.facade.numSelfColPairsB, reference.facade.numSelfColPairsB);
+      // Which partner a tetrahedron shows is any of its partners.
+      EXPECT_EQ(collidingOf(pair.callback.collisionData.indicesCollisionA),
+                collidingOf(reference.callback.collisionData.indicesCollisionA));
+      EXPECT_EQ(collidingOf(pair.callback.collisionData.indicesCollisionB),
+                collidingOf(reference.callback.collisionData.indicesCollisionB));
+    }
+  }
+}
+
 TEST(NoLoop, StridesOverPairsBeyondTheLaunchLimitInsteadOfDroppingThem) {
   const unsigned saved = wrapper_cuda::maxPairLaunchBlocks;
   wrapper_cuda::maxPairLaunchBlocks = 3;

@@ -202,7 +202,7 @@ TEST(GridCases, DisjointObjectsRunOnlyWhatIsAsked) {
   EXPECT_EQ(grid.facade.timeFindAllPairs, 0.0f);
   EXPECT_EQ(grid.facade.timeSortPairs, 0.0f);
   EXPECT_EQ(grid.facade.timeCollisionCheck, 0.0f);
-  EXPECT_EQ(grid.facade.timeSelfCollisionCheck, grid.facade.grid->m_timeSelfCollision);
+  EXPECT_EQ(grid.facade.timeSelfCollisionCheck, grid.facade.grid->report().timeSelfCollision);
   EXPECT_EQ(grid.facade.indicesCollisionA, std::vector<int>(3, -1));
   EXPECT_EQ(grid.facade.indicesCollisionB, std::vector<int>(1, -1));
 }
@@ -335,7 +335,7 @@ TEST(GridCases, KernelsSkipTetrahedraWithoutAFiniteExtent) {
   grid.facade.objA->memcpyPositions(padded.data());
   GridCuda& g = *grid.facade.grid;
   g.checkCollision(kOverlapTestSAT, false, 64, kNoPairs);
-  EXPECT_EQ(g.m_numSkippedTetrahedra, 1u);
+  EXPECT_EQ(g.report().numSkippedTetrahedra, 1u);
   std::vector<int> results;
   grid.facade.objA->getIndicesCollision(results, g.m_data.frame);
   EXPECT_EQ(results[0], 0);
@@ -350,7 +350,7 @@ TEST(GridCases, SelfSearchWithoutNeighboursFindsEveryOtherPairOnce) {
   GridCuda& g = *grid.facade.grid;
   const auto pairs = DeviceBuffer<int2>::allocate(64 * a.tets.size());
   g.resetCounter(&GridStatus::candidatePairs);
-  cuda::launchFindAllPairsSelfCollisions(dim3(static_cast<unsigned>((a.tets.size() + 127) / 128)), dim3(128), g.d_data,
+  cuda::launchFindAllPairsSelfCollisions(dim3(static_cast<unsigned>((a.tets.size() + 127) / 128)), dim3(128), g.m_data,
                                          grid.facade.objA->d_data, pairs.get(), static_cast<unsigned>(pairs.size()));
   const unsigned count = g.readCounter(&GridStatus::candidatePairs);
   ASSERT_LE(count, pairs.size());

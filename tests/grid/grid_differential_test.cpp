@@ -100,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(AllSettings, GridAgainstBruteForce,
                                   std::to_string(std::get<2>(info.param)) + (std::get<3>(info.param) ? "_self" : "");
                          });
 
+// A block size is a request: kernels compiled for smaller blocks than asked
+// (launch_policy.hpp) run as blocks of the most they take, one thread per
+// item either way, so every block size gives the same answer.
+TEST(GridBlockSizes, EveryBlockSizeFindsTheSameTetrahedra) {
+  const auto [a, b] = deformingBoxes(0);
+  for (const int mode : {kPairList, kNoPairs}) {
+    for (const unsigned blockSize : {1u, 100u, 300u, 600u, 1024u}) {
+      GridPair grid(a, b);
+      grid.run(mode, kOverlapTestSAT, true, blockSize);
+      SCOPED_TRACE("mode " + std::to_string(mode) + " block " + std::to_string(blockSize));
+      expectSameAnswer(grid, 0, mode, kOverlapTestSAT, true);
+    }
+  }
+}
+
 // Hash values outside 0..3 take the layered table and a hash defined over
 // every level, so they find the same pairs.
 TEST(GridHashModes, LayeredTableModesFindTheSameTetrahedra) {

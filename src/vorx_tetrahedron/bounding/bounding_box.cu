@@ -11,7 +11,7 @@
 #include "vorx_tetrahedron/bounding/bounding_box_kernels.cuh"
 #include "vorx_tetrahedron/common/device_timer.hpp"
 #include "vorx_tetrahedron/common/host_globals.hpp"
-#include "vorx_tetrahedron/common/launch_shape.hpp"
+#include "vorx_tetrahedron/common/launch_policy.hpp"
 #include "vorx_tetrahedron/common/log.hpp"
 
 namespace vorx {
@@ -34,18 +34,18 @@ void printCorner(std::ostream& out, const float3& corner) {
 }
 
 // The box kernels keep a block's partials in shared arrays of
-// kBoundingBoxBlockSize entries and reduce them as a binary tree, and the
+// BoxPassPolicy::kMaxBlockThreads entries and reduce them as a binary tree, and the
 // object's partial arrays hold GRID_BB blocks. A larger block would write
 // past the shared arrays, one that is not a power of two would leave
 // partials out of the tree, and a smaller one than the object was allocated
 // with would need more partials than it has: such launches are refused.
 dim3 boxBlock(const CollObjCuda& object) {
   const int size = object.BLOCK_BB;
-  const bool fits = size >= 1 && static_cast<unsigned>(size) <= kBoundingBoxBlockSize && (size & (size - 1)) == 0 &&
+  const bool fits = size >= 1 && static_cast<unsigned>(size) <= BoxPassPolicy::kMaxBlockThreads && (size & (size - 1)) == 0 &&
                     blocksFor(object.m_data.numIndices, static_cast<unsigned>(size)) <=
                         static_cast<unsigned>(object.GRID_BB);
   if (!fits) {
-    throw std::invalid_argument("BLOCK_BB must be a power of two from 1 to " + std::to_string(kBoundingBoxBlockSize) +
+    throw std::invalid_argument("BLOCK_BB must be a power of two from 1 to " + std::to_string(BoxPassPolicy::kMaxBlockThreads) +
                                 " that covers the object's " + std::to_string(object.GRID_BB) + " partial boxes, not " +
                                 std::to_string(size));
   }

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "vorx_tetrahedron/common/launch_shape.hpp"
+#include "vorx_tetrahedron/common/launch_policy.hpp"
 #include "vorx_tetrahedron/common/spin_lock.cuh"
 #include "vorx_tetrahedron/objects/tetrahedron_access.cuh"
 
@@ -77,8 +77,8 @@ __device__ __forceinline__ void loadBlockTetrahedra(const CollObjCuda::CollObjDa
 /// hands them to `finish`.
 template <typename Finish>
 __device__ __forceinline__ void reduceTetrahedraOfBlock(const CollObjCuda::CollObjData& object, Finish finish) {
-  VORX_BLOCK_SHARED float3 boxes[2 * kBoundingBoxBlockSize];
-  VORX_BLOCK_SHARED float extents[2 * kBoundingBoxBlockSize];
+  VORX_BLOCK_SHARED float3 boxes[2 * BoxPassPolicy::kMaxBlockThreads];
+  VORX_BLOCK_SHARED float extents[2 * BoxPassPolicy::kMaxBlockThreads];
   const BlockBounds s{boxes, extents};
   loadBlockTetrahedra(object, s);
   reduceBlock(s);
@@ -99,14 +99,14 @@ __device__ __forceinline__ int histogramBin(float extent, float smallest) {
 
 }  // namespace
 
-__global__ void kComputeBBoxAndMinMaxAxis(CollObjCuda::CollObjData* objectPointer) {
+__global__ void __launch_bounds__(BoxPassPolicy::kMaxBlockThreads) kComputeBBoxAndMinMaxAxis(CollObjCuda::CollObjData* objectPointer) {
   const CollObjCuda::CollObjData& object = *objectPointer;
   reduceTetrahedraOfBlock(object, [&](BlockBounds s) { writePartial(object, s, blockIdx.x); });
 }
 
-__global__ void kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* objectPointer, int n, int stride) {
-  VORX_BLOCK_SHARED float3 boxes[2 * kBoundingBoxBlockSize];
-  VORX_BLOCK_SHARED float extents[2 * kBoundingBoxBlockSize];
+__global__ void __launch_bounds__(BoxPassPolicy::kMaxBlockThreads) kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* objectPointer, int n, int stride) {
+  VORX_BLOCK_SHARED float3 boxes[2 * BoxPassPolicy::kMaxBlockThreads];
+  VORX_BLOCK_SHARED float extents[2 * BoxPassPolicy::kMaxBlockThreads];
   const BlockBounds s{boxes, extents};
   const CollObjCuda::CollObjData& object = *objectPointer;
   const unsigned int firstEntry = blockIdx.x * blockDim.x * static_cast<unsigned int>(stride);
@@ -126,13 +126,13 @@ __global__ void kComputeBBoxAndAxisReduce(CollObjCuda::CollObjData* objectPointe
   });
 }
 
-__global__ void kComputeBB(CollObjCuda::CollObjData* objectPointer) {
+__global__ void __launch_bounds__(BoxPassPolicy::kMaxBlockThreads) kComputeBB(CollObjCuda::CollObjData* objectPointer) {
   reduceTetrahedraOfBlock(*objectPointer, [&](BlockBounds s) { mergeBoxIntoEntryZero(*objectPointer, s); });
 }
 
-__global__ void kComputeBBFast(CollObjCuda::CollObjData* objectPointer) {
-  VORX_BLOCK_SHARED float3 boxes[2 * kBoundingBoxBlockSize];
-  VORX_BLOCK_SHARED float extents[2 * kBoundingBoxBlockSize];
+__global__ void __launch_bounds__(BoxPassPolicy::kMaxBlockThreads) kComputeBBFast(CollObjCuda::CollObjData* objectPointer) {
+  VORX_BLOCK_SHARED float3 boxes[2 * BoxPassPolicy::kMaxBlockThreads];
+  VORX_BLOCK_SHARED float extents[2 * BoxPassPolicy::kMaxBlockThreads];
   const BlockBounds s{boxes, extents};
   CollObjCuda::CollObjData& object = *objectPointer;
   device::forEachThreadOfBlock([&](unsigned int t) {
@@ -163,7 +163,7 @@ __global__ void kComputeHistogram(CollObjCuda::CollObjData* object, int* hist) {
   atomicAdd(&hist[bin], 1);
 }
 
-__global__ void kComputeHistogramFast(CollObjCuda::CollObjData* objectPointer, int* hist) {
+__global__ void __launch_bounds__(BoxPassPolicy::kMaxBlockThreads) kComputeHistogramFast(CollObjCuda::CollObjData* objectPointer, int* hist) {
   VORX_BLOCK_SHARED int blockHist[kHistogramBins];
   const CollObjCuda::CollObjData& object = *objectPointer;
   device::forEachThreadOfBlock([&](unsigned int t) {

@@ -10,7 +10,7 @@
 #include "vorx_tetrahedron/common/cuda_check.hpp"
 #include "vorx_tetrahedron/common/device_timer.hpp"
 #include "vorx_tetrahedron/common/host_globals.hpp"
-#include "vorx_tetrahedron/common/launch_shape.hpp"
+#include "vorx_tetrahedron/common/launch_policy.hpp"
 #include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
 
 namespace vorx::wrapper_cuda {
@@ -25,7 +25,8 @@ unsigned int pairBlocks(std::uint64_t pairCount, unsigned int blockSize) {
 }
 
 void launchSelfCollision(BruteForceShape shape, CollObjCuda* object, OverlapTestFn test, unsigned int* selfPairs,
-                         unsigned int blockSize) {
+                         unsigned int requestedBlockSize) {
+  const unsigned int blockSize = NarrowPhasePolicy::threadsFor(requestedBlockSize);
   const unsigned int n = object->m_data.numIndices;
   if (shape == BruteForceShape::kLoop) {
     cuda::launchCheckSelfCollision(dim3(blocksFor(n, blockSize)), dim3(blockSize), object->d_data, test, selfPairs);
@@ -37,7 +38,8 @@ void launchSelfCollision(BruteForceShape shape, CollObjCuda* object, OverlapTest
 }
 
 void launchPairs(BruteForceShape shape, CollObjCuda* A, CollObjCuda* B, OverlapTestFn test, unsigned int* pairs,
-                 unsigned int blockSize) {
+                 unsigned int requestedBlockSize) {
+  const unsigned int blockSize = NarrowPhasePolicy::threadsFor(requestedBlockSize);
   const unsigned int numA = A->m_data.numIndices;
   const unsigned int numB = B->m_data.numIndices;
   if (shape == BruteForceShape::kLoop) {

@@ -32,7 +32,7 @@ __device__ __forceinline__ void recordSelfPair(const CollObjData& object, unsign
 
 }  // namespace
 
-__global__ void kCheckCollision(CollObjData* pA, CollObjData* pB, OverlapTestFn test, unsigned int* pairs) {
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollision(CollObjData* pA, CollObjData* pB, OverlapTestFn test, unsigned int* pairs) {
   const CollObjData A = *pA;
   const CollObjData B = *pB;
   const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
@@ -46,7 +46,7 @@ __global__ void kCheckCollision(CollObjData* pA, CollObjData* pB, OverlapTestFn 
   }
 }
 
-__global__ void kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, unsigned int* selfPairs) {
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, unsigned int* selfPairs) {
   const CollObjData object = *pObject;
   const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
   if (i >= object.numIndices) return;
@@ -61,7 +61,7 @@ __global__ void kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, un
 
 // Every thread of row i would reset A's barycentric record i to the same
 // value; the thread of column 0 does it for the row.
-__global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, CollObjData* pB, OverlapTestFn test,
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, CollObjData* pB, OverlapTestFn test,
                                       unsigned int* pairs, PairIndexer indexer) {
   // One pair per thread: read the records in place rather than copy them.
   const CollObjData& A = *pA;
@@ -78,7 +78,7 @@ __global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, 
   });
 }
 
-__global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* pObject, OverlapTestFn test,
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* pObject, OverlapTestFn test,
                                           unsigned int* selfPairs, PairIndexer indexer) {
   const CollObjData& object = *pObject;
   forEachGridStride(pairCount, [&](std::uint64_t t) {

@@ -7,6 +7,7 @@
 
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/brute_force/pair_indexer.cuh"
+#include "vorx_tetrahedron/common/launch_policy.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
@@ -18,18 +19,18 @@ using CollObjData = CollObjCuda::CollObjData;
 // selfPairs), which belongs to the query that launched it.
 
 /// One thread per tetrahedron i of A, looping over B in index order.
-__global__ void kCheckCollision(CollObjData* A, CollObjData* B, OverlapTestFn test, unsigned int* pairs);
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollision(CollObjData* A, CollObjData* B, OverlapTestFn test, unsigned int* pairs);
 
 /// One thread per tetrahedron i, looping over the tetrahedra j > i.
-__global__ void kCheckSelfCollision(CollObjData* object, OverlapTestFn test, unsigned int* selfPairs);
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSelfCollision(CollObjData* object, OverlapTestFn test, unsigned int* selfPairs);
 
 /// One thread per pair t = i * B.numIndices + j, striding over the grid
 /// when pairCount exceeds what one launch holds.
-__global__ void kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* A, CollObjData* B, OverlapTestFn test,
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* A, CollObjData* B, OverlapTestFn test,
                                       unsigned int* pairs, PairIndexer indexer);
 
 /// One thread per ordered pair t = i * numIndices + j; only j > i is tested.
-__global__ void kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* object, OverlapTestFn test,
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* object, OverlapTestFn test,
                                           unsigned int* selfPairs, PairIndexer indexer);
 
 // Host-side launchers, defined beside the kernels so that the CPU backend can

@@ -8,10 +8,6 @@
 
 namespace vorx {
 
-/// Threads per block of the bounding-box and histogram kernels, and the
-/// most they can take: their shared arrays are sized by it.
-inline constexpr unsigned kBoundingBoxBlockSize = 512;
-
 /// Most threads per block of a detection launch (CUDA's limit).
 inline constexpr unsigned kMaxBlockSize = 1024;
 

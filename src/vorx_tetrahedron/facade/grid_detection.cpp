@@ -73,7 +73,7 @@ void CollisionDetectionCuda::checkCollisionVORX(float* positionsA, float* positi
   // outgrew it by more than its levels reach (a mesh that started collapsed
   // into a point, say) leaves them out of the grid; that frame runs again on
   // a grid built for it, which holds every finite tetrahedron.
-  if (grid->m_numSkippedTetrahedra != 0) {
+  if (grid->report().numSkippedTetrahedra != 0) {
     buildGrid();
     objA->resetIndicesCollision();
     objB->resetIndicesCollision();
@@ -113,17 +113,18 @@ void CollisionDetectionCuda::buildGrid() {
 }
 
 void CollisionDetectionCuda::copyGridResults() {
-  timePopulateGrid = grid->m_timePopulate;
-  timeFindAllPairs = grid->m_timeFindPairs;
-  timeSortPairs = grid->m_timeCleanUp;
-  timeCollisionCheck = grid->m_timeNarrowPhase;
-  timeSelfCollisionCheck = grid->m_timeSelfCollision;
-  numCollisionPairs = grid->m_numCollisions;
-  numPotentialPairs = grid->m_numPairs;
-  numPotentialPairsNoDuplicates = grid->m_numUniquePairs;
-  numSelfColPairsA = grid->m_numSelfColA;
-  numSelfColPairsB = grid->m_numSelfColB;
-  numLostGridInsertions = grid->m_numLostInsertions;
+  const GridReport& report = grid->report();
+  timePopulateGrid = report.timePopulate;
+  timeFindAllPairs = report.timeFindPairs;
+  timeSortPairs = report.timeCleanUp;
+  timeCollisionCheck = report.timeNarrowPhase;
+  timeSelfCollisionCheck = report.timeSelfCollision;
+  numCollisionPairs = report.numCollisions;
+  numPotentialPairs = report.numPairs;
+  numPotentialPairsNoDuplicates = report.numUniquePairs;
+  numSelfColPairsA = report.numSelfColA;
+  numSelfColPairsB = report.numSelfColB;
+  numLostGridInsertions = report.numLostInsertions;
   objA->getIndicesCollision(indicesCollisionA, frameCounter);
   objB->getIndicesCollision(indicesCollisionB, frameCounter);
 }

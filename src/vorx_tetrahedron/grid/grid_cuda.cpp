@@ -11,7 +11,7 @@
 #include "vorx_tetrahedron/common/cuda_check.hpp"
 #include "vorx_tetrahedron/common/device_timer.hpp"
 #include "vorx_tetrahedron/common/host_globals.hpp"
-#include "vorx_tetrahedron/common/launch_shape.hpp"
+#include "vorx_tetrahedron/common/launch_policy.hpp"
 #include "vorx_tetrahedron/common/log.hpp"
 #include "vorx_tetrahedron/grid/kernels/grid_launchers.hpp"
 #include "vorx_tetrahedron/grid/device/grid_levels.cuh"
@@ -219,9 +219,9 @@ void GridCuda::initializeHierarchialGridsGlobal() {
   memcpyGridData();
   const unsigned int size = static_cast<unsigned int>(m_data.gridSize);
   if (size < 256) {
-    cuda::launchInitializeHierarchialGrids(dim3(16), dim3(16), d_data);
+    cuda::launchInitializeHierarchialGrids(dim3(16), dim3(16), m_data);
   } else {
-    cuda::launchInitializeHierarchialGrids(blocksOver(size, 512), dim3(512), d_data);
+    cuda::launchInitializeHierarchialGrids(blocksOver(size, 512), dim3(512), m_data);
   }
   device::synchronize();
   m_objA->resetIndicesCollision();
@@ -272,8 +272,8 @@ unsigned int GridCuda::readCounter(unsigned int GridStatus::*counter) const {
 void GridCuda::readStatus() {
   GridStatus status{};
   cudaMemcpy(&status, m_data.d_status, sizeof(GridStatus), cudaMemcpyDeviceToHost);
-  m_numLostInsertions = status.lostInsertions;
-  m_numSkippedTetrahedra = status.skippedTetrahedra;
+  m_report.numLostInsertions = status.lostInsertions;
+  m_report.numSkippedTetrahedra = status.skippedTetrahedra;
   if (status.lostInsertions != 0) {
     std::fprintf(stderr,
                  "quorvel grid: %u insertions found no free bucket within the probe limit; pairs in their cells "
@@ -319,16 +319,16 @@ void GridCuda::populateGridGlobal(unsigned int threads, bool selfCollision) {
   requireBlockSize(threads);
   const float3 lo = m_frameBoxes.lo;
   const float3 hi = m_frameBoxes.hi;
-  m_timePopulate = 0.0f;
-  m_timePopulate = timeOnDevice([&] {
+  m_report.timePopulate = 0.0f;
+  m_report.timePopulate = timeOnDevice([&] {
     for (int id : {0, 1}) cudaMemset(m_occupancy[id].get(), 0, m_occupancy[id].bytes());
     for (CollObjCuda* object : {m_objA, m_objB}) {
-      cuda::launchStoreTetrahedra(blocksOver(object->m_data.numIndices, threads), dim3(threads), d_data,
+      cuda::launchStoreTetrahedra(blocksOver(object->m_data.numIndices, threads), dim3(threads), m_data,
                                   object->d_data, lo, hi, selfCollision);
     }
-    cuda::launchPopulateGrid(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data, m_objA->d_data,
+    cuda::launchPopulateGrid(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), m_data, m_objA->d_data,
                              lo, hi, selfCollision);
-    cuda::launchPopulateGrid(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data, m_objB->d_data,
+    cuda::launchPopulateGrid(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), m_data, m_objB->d_data,
                              lo, hi, selfCollision);
     device::synchronize();
   });
@@ -336,15 +336,16 @@ void GridCuda::populateGridGlobal(unsigned int threads, bool selfCollision) {
 
 void GridCuda::findAllPairsHierarchicalGlobal(unsigned int threads) {
   requireBlockSize(threads);
-  m_timeFindPairs = 0.0f;
-  m_timeFindPairs = timeOnDevice([&] {
+  m_report.timeFindPairs = 0.0f;
+  m_report.timeFindPairs = timeOnDevice([&] {
     collectPairs([&] {
       const auto capacity = static_cast<unsigned int>(std::min<std::size_t>(m_pairs.size(), UINT_MAX));
-      cuda::launchFindAllPairs(blocksOver(m_objA->m_data.numIndices, threads), dim3(threads), d_data, m_objA->d_data,
-                               m_objB->d_data, true, m_pairs.get(), capacity);
+      const unsigned int searchThreads = PairSearchPolicy::threadsFor(threads);
+      cuda::launchFindAllPairs(blocksOver(m_objA->m_data.numIndices, searchThreads), dim3(searchThreads), m_data,
+                               m_objA->d_data, m_objB->d_data, true, m_pairs.get(), capacity);
       VORX_CHECK_CUDA(device::synchronize());
-      cuda::launchFindAllPairs(blocksOver(m_objB->m_data.numIndices, threads), dim3(threads), d_data, m_objB->d_data,
-                               m_objA->d_data, false, m_pairs.get(), capacity);
+      cuda::launchFindAllPairs(blocksOver(m_objB->m_data.numIndices, searchThreads), dim3(searchThreads), m_data,
+                               m_objB->d_data, m_objA->d_data, false, m_pairs.get(), capacity);
       device::synchronize();
     });
   });
@@ -355,8 +356,9 @@ void GridCuda::findAllPairsSelfCollisions(bool first, unsigned int threads) {
   CollObjCuda* object = first ? m_objA : m_objB;
   collectPairs([&] {
     const auto capacity = static_cast<unsigned int>(std::min<std::size_t>(m_pairs.size(), UINT_MAX));
-    cuda::launchFindAllPairs(blocksOver(object->m_data.numIndices, threads), dim3(threads), d_data, object->d_data,
-                             object->d_data, true, m_pairs.get(), capacity);
+    const unsigned int searchThreads = PairSearchPolicy::threadsFor(threads);
+    cuda::launchFindAllPairs(blocksOver(object->m_data.numIndices, searchThreads), dim3(searchThreads), m_data,
+                             object->d_data, object->d_data, true, m_pairs.get(), capacity);
     device::synchronize();
   });
 }
@@ -364,25 +366,26 @@ void GridCuda::findAllPairsSelfCollisions(bool first, unsigned int threads) {
 void GridCuda::cleanUpColPairsAndLaunchColDet(int type, unsigned int threads) {
   int count = 0;
   int unique = 0;
-  m_timeCleanUp = 0.0f;
-  m_timeCleanUp = timeOnDevice([&] {
+  m_report.timeCleanUp = 0.0f;
+  m_report.timeCleanUp = timeOnDevice([&] {
     count = static_cast<int>(std::min<std::size_t>(readCounter(&GridStatus::candidatePairs), m_pairs.size()));
     unique = sortAndUniquePairs(m_pairs.get(), count);
     device::synchronize();
   });
-  m_timeNarrowPhase = 0.0f;
-  m_timeNarrowPhase = timeOnDevice([&] {
+  m_report.timeNarrowPhase = 0.0f;
+  m_report.timeNarrowPhase = timeOnDevice([&] {
     const GridNarrowPhase narrow = gridNarrowPhase(type);
     // The potential pairs count every meeting of two boxes in a cell; the
     // list holds each pair once, so they exceed its unique count where
     // boxes share several cells.
-    m_numPairs = static_cast<int>(std::min<unsigned int>(readCounter(&GridStatus::cellMeetings), INT_MAX));
-    m_numUniquePairs = unique;
-    cuda::launchCheckPairCollisions(blocksOver(static_cast<unsigned>(unique), threads), dim3(threads), d_data, unique,
-                                    m_pairs.get(), m_objA->d_data, m_objB->d_data, narrow);
+    m_report.numPairs = static_cast<int>(std::min<unsigned int>(readCounter(&GridStatus::cellMeetings), INT_MAX));
+    m_report.numUniquePairs = unique;
+    const unsigned int narrowThreads = NarrowPhasePolicy::threadsFor(threads);
+    cuda::launchCheckPairCollisions(blocksOver(static_cast<unsigned>(unique), narrowThreads), dim3(narrowThreads),
+                                    m_data, unique, m_pairs.get(), m_objA->d_data, m_objB->d_data, narrow);
     device::synchronize();
   });
-  m_numCollisions = static_cast<int>(readCounter(&GridStatus::collisions));
+  m_report.numCollisions = static_cast<int>(readCounter(&GridStatus::collisions));
 }
 
 void GridCuda::cleanUpColPairsAndLaunchColDetSelfCollisions(int type, bool first, unsigned int threads) {
@@ -391,8 +394,9 @@ void GridCuda::cleanUpColPairsAndLaunchColDetSelfCollisions(int type, bool first
   orderPairsSmallLarge(m_pairs.get(), count);
   const int unique = sortAndUniquePairs(m_pairs.get(), count);
   const GridNarrowPhase narrow = gridNarrowPhase(type);
-  cuda::launchCheckPairSelfCollisions(blocksOver(static_cast<unsigned>(unique), threads), dim3(threads), d_data,
-                                      unique, m_pairs.get(), object->d_data, narrow);
+  const unsigned int narrowThreads = NarrowPhasePolicy::threadsFor(threads);
+  cuda::launchCheckPairSelfCollisions(blocksOver(static_cast<unsigned>(unique), narrowThreads), dim3(narrowThreads),
+                                      m_data, unique, m_pairs.get(), object->d_data, narrow);
 }
 
 void GridCuda::checkSelfCollisionsThrust(int type, unsigned int threads) {
@@ -410,19 +414,20 @@ void GridCuda::checkSelfCollisionsThrust(int type, unsigned int threads) {
 }
 
 void GridCuda::getSelfColCount(bool first) {
-  (first ? m_numSelfColA : m_numSelfColB) = static_cast<int>(readCounter(&GridStatus::collisions));
+  (first ? m_report.numSelfColA : m_report.numSelfColB) = static_cast<int>(readCounter(&GridStatus::collisions));
 }
 
 // The walk of one object through the other's grid, or through its own.
 void GridCuda::launchNoPairs(CollObjCuda* X, CollObjCuda* Y, GridNarrowPhase narrow, unsigned int threads) {
-  cuda::launchCheckCollisionNoPairs(blocksOver(X->m_data.numIndices, threads), dim3(threads), d_data, X->d_data,
-                                    Y->d_data, narrow);
+  const unsigned int narrowThreads = NarrowPhasePolicy::threadsFor(threads);
+  cuda::launchCheckCollisionNoPairs(blocksOver(X->m_data.numIndices, narrowThreads), dim3(narrowThreads), m_data,
+                                    X->d_data, Y->d_data, narrow);
 }
 
 void GridCuda::checkCollisionNoPairs(unsigned int threads, int type) {
   requireBlockSize(threads);
-  m_timeNarrowPhase = 0.0f;
-  m_timeNarrowPhase = timeOnDevice([&] {
+  m_report.timeNarrowPhase = 0.0f;
+  m_report.timeNarrowPhase = timeOnDevice([&] {
     const GridNarrowPhase narrow = gridNarrowPhase(type);
     launchNoPairs(m_objA, m_objB, narrow, threads);
     VORX_CHECK_CUDA(device::synchronize());
@@ -439,13 +444,13 @@ void GridCuda::checkSelfCollisionsNoPairs(unsigned int threads, int type) {
   launchNoPairs(m_objB, m_objB, narrow, threads);
 }
 
-void GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {
-  checkCollision(BoxPass{0.0f, wrapper_cuda::bbIntersectionMin[0], wrapper_cuda::bbIntersectionMax[0]}, overlapTest,
+const GridReport& GridCuda::checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode) {
+  return checkCollision(BoxPass{0.0f, wrapper_cuda::bbIntersectionMin[0], wrapper_cuda::bbIntersectionMax[0]}, overlapTest,
                  selfCollision, blockSize, mode);
 }
 
-void GridCuda::checkCollision(const BoxPass& boxes, int overlapTest, bool selfCollision, unsigned int blockSize,
-                              int mode) {
+const GridReport& GridCuda::checkCollision(const BoxPass& boxes, int overlapTest, bool selfCollision,
+                                           unsigned int blockSize, int mode) {
   requireGridMode(mode);
   requireBlockSize(blockSize);
   const bool overlap = boxes.overlap();
@@ -456,17 +461,17 @@ void GridCuda::checkCollision(const BoxPass& boxes, int overlapTest, bool selfCo
   memcpyGridData();
   resetStatus();
   if (!overlap) {
-    m_timePopulate = m_timeFindPairs = m_timeCleanUp = m_timeNarrowPhase = 0.0f;
-    m_numCollisions = m_numPairs = m_numUniquePairs = 0;
+    m_report.timePopulate = m_report.timeFindPairs = m_report.timeCleanUp = m_report.timeNarrowPhase = 0.0f;
+    m_report.numCollisions = m_report.numPairs = m_report.numUniquePairs = 0;
     if (!selfCollision) {
       readStatus();
-      return;
+      return m_report;
     }
   }
   populateGridGlobal(blockSize, selfCollision);
   if (selfCollision) {
-    m_timeSelfCollision = 0.0f;
-    m_timeSelfCollision = timeOnDevice([&] {
+    m_report.timeSelfCollision = 0.0f;
+    m_report.timeSelfCollision = timeOnDevice([&] {
       if (mode == kGridModePairList) {
         checkSelfCollisionsThrust(overlapTest, blockSize);
       } else {
@@ -485,6 +490,7 @@ void GridCuda::checkCollision(const BoxPass& boxes, int overlapTest, bool selfCo
     }
   }
   readStatus();
+  return m_report;
 }
 
 }  // namespace vorx

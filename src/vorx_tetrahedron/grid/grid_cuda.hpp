@@ -21,6 +21,7 @@
 #include "vorx_tetrahedron/grid/bucket_table.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
 #include "vorx_tetrahedron/grid/grid_narrow_phase.hpp"
+#include "vorx_tetrahedron/grid/grid_report.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace vorx {
@@ -81,10 +82,14 @@ class GridCuda {
   /// size outside 1..1024 or an overlap test without a GPU test (the latter
   /// only when a narrow phase would run).
   /// `boxes` is the frame's box pass of the two objects; the steps below
-  /// read it until the next check.
-  void checkCollision(const BoxPass& boxes, int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
+  /// read it until the next check. Returns what the check measured and
+  /// counted, which report() keeps until the next check.
+  const GridReport& checkCollision(const BoxPass& boxes, int overlapTest, bool selfCollision, unsigned int blockSize,
+                                   int mode);
   /// The same on the calling thread's last box pass (computeBBox).
-  void checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
+  const GridReport& checkCollision(int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
+  /// The last check's timings and counts; the steps below write theirs into it.
+  const GridReport& report() const { return m_report; }
 
   // The steps of checkCollision, each on its own.
   void populateGridGlobal(unsigned int threads, bool selfCollision);
@@ -95,7 +100,7 @@ class GridCuda {
   void checkSelfCollisionsThrust(int type, unsigned int threads);
   void checkCollisionNoPairs(unsigned int threads, int type);
   void checkSelfCollisionsNoPairs(unsigned int threads, int type);
-  /// The last narrow phase's collisions into m_numSelfColA (first) or m_numSelfColB.
+  /// The last narrow phase's collisions into the report's numSelfColA (first) or numSelfColB.
   void getSelfColCount(bool first);
 
   /// Capacity of the candidate-pair list; it grows with the pairs found.
@@ -129,22 +134,6 @@ class GridCuda {
   CollObjCuda* m_objA = nullptr;
   CollObjCuda* m_objB = nullptr;
   int m_blockSize = 512;
-  float m_timePopulate = 0.0f;
-  float m_timeFindPairs = 0.0f;
-  float m_timeCleanUp = 0.0f;
-  float m_timeNarrowPhase = 0.0f;
-  float m_timeSelfCollision = 0.0f;
-  int m_numCollisions = 0;
-  int m_numPairs = 0;
-  int m_numUniquePairs = 0;
-  int m_numSelfColA = 0;
-  int m_numSelfColB = 0;
-  /// Entries of the last check that found no bucket (probe limit reached).
-  unsigned int m_numLostInsertions = 0;
-  /// Tetrahedra of the last check left out of the grid: a non-finite
-  /// extent, or more cells than the top level allows (a frame that outgrew
-  /// the sizes the grid was built for).
-  unsigned int m_numSkippedTetrahedra = 0;
 
  private:
   void allocateRecords(int mode);
@@ -163,6 +152,7 @@ class GridCuda {
   void growPairs(std::size_t count);
   void launchNoPairs(CollObjCuda* X, CollObjCuda* Y, GridNarrowPhase narrow, unsigned int threads);
 
+  GridReport m_report;
   std::shared_ptr<BucketTablePool> m_tables;
   DeviceBuffer<GridData> m_record;
   DeviceBuffer<CollObjCuda::CollObjData*> m_objects;

@@ -60,8 +60,9 @@ __device__ __forceinline__ InsertResult atomicInsertV4(const GridData& grid, con
 
 /// Enters `entry` into the cell; returns the bucket that took it, or -1
 /// when the probe limit ran out first (the caller counts it).
-__device__ __forceinline__ int atomicInsertIntoGridV2(const GridData& grid, ProbeSequence probes, const CellKey& key,
-                                                      int2 entry) {
+template <typename Scheme>
+__device__ __forceinline__ int atomicInsertIntoGridV2(const GridData& grid, ProbeSequence<Scheme> probes,
+                                                      const CellKey& key, int2 entry) {
   ChainTail tail;
   do {
     const int b = probes.bucket();

@@ -12,7 +12,8 @@ namespace vorx::cuda {
 /// The cell's head bucket, or -1 when the cell holds nothing this frame. A
 /// probe sequence reaches a stale bucket only after every bucket before it
 /// was claimed by some cell, so a stale bucket before the key ends the search.
-__device__ __forceinline__ int findCellHead(const GridData& grid, ProbeSequence probes, const CellKey& key) {
+template <typename Scheme>
+__device__ __forceinline__ int findCellHead(const GridData& grid, ProbeSequence<Scheme> probes, const CellKey& key) {
   do {
     const Bucket bucket(grid, probes.bucket());
     if (bucket.stamp() != grid.frame) return -1;

@@ -66,7 +66,9 @@ struct IgnoreMeetings {
 /// tetrahedron with box `own`, and onMeeting() for every cell in which the
 /// walk meets a tetrahedron whose box overlaps its own, before the filters
 /// that report each pair once (what "potential pairs" with duplicates count).
-template <typename OnCandidate, typename OnMeeting = IgnoreMeetings>
+/// Cells are found with the probing scheme Scheme, the one Y's grid was
+/// populated with.
+template <typename Scheme, typename OnCandidate, typename OnMeeting = IgnoreMeetings>
 __device__ __forceinline__ void forEachCandidate(const GridData& grid, const CollObjCuda::CollObjData& Y,
                                                  const TetrahedronBox& own, const WalkRole& role,
                                                  OnCandidate&& onCandidate, OnMeeting&& onMeeting = {}) {
@@ -87,7 +89,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
     }
     forEachCell(cells, [&](int3 cell) {
       const CellKey key = makeCellKey(cellOffset(cell, frame.origin), level, objectY);
-      const int head = findCellHead(grid, ProbeSequence(grid, cell, frame.origin, level), key);
+      const int head = findCellHead(grid, ProbeSequence<Scheme>(grid, cell, frame.origin, level), key);
       if (head < 0) return;
       iterateThroughBucket(grid, head, key, [&](int u) {
         if (u == role.self) return false;

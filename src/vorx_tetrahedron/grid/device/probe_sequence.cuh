@@ -1,14 +1,8 @@
 #pragma once
 // The buckets a cell may occupy, in the order insertion and lookup try them.
 //
-// Probe t of a cell is the cell hash that the grid's hashMode selects, given
-// the cell's offset, its level and t:
-//   0  calculateDJB2FixedShort over the whole table (gridSize)
-//   1  calculateSimpleHash modulo levelSize
-//   2  calculateMortonLayered, 64^3 buckets per level
-//   3  calculateFNVHash modulo levelSize
-//   any other mode (the layered sizing): calculateDJB2HierarchicalShort,
-//   whose level term matches the layered layout.
+// Probe t of a cell is the hash of the grid's probing scheme
+// (probe_scheme.cuh), given the cell's offset, its level and t.
 // Every probe is brought into 0 .. gridSize - 1 by a remainder, so that no
 // probe leaves the table; a cell whose hash falls beyond it (Morton codes of
 // high levels) then shares buckets with others instead of being dropped, and
@@ -19,7 +13,7 @@
 // sequence ends after kMaxProbes probes.
 
 #include "vorx_device/runtime.hpp"
-#include "vorx_tetrahedron/grid/device/cell_hash.cuh"
+#include "vorx_tetrahedron/grid/device/probe_scheme.cuh"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
 
 namespace vorx::cuda {
@@ -32,24 +26,8 @@ inline constexpr int kMaxProbes = 256;
 /// Probes taken from the cell hash before the sequence turns linear.
 inline constexpr int kHashedProbes = 32;
 
-inline constexpr int kMortonLayerDimension = 64;
-
-__host__ __device__ __forceinline__ unsigned int cellHash(const GridData& grid, int3 cell, int3 origin, int level,
-                                                          int probe) {
-  switch (grid.hashMode) {
-    case 0:
-      return calculateDJB2FixedShort(cell, grid.gridSize, level, origin, probe);
-    case 1:
-      return calculateSimpleHash(cell, grid.levelSize, level, origin, probe);
-    case 2:
-      return calculateMortonLayered(cell, level, kMortonLayerDimension, origin, probe);
-    case 3:
-      return calculateFNVHash(cell, grid.levelSize, level, origin, probe);
-    default:
-      return calculateDJB2HierarchicalShort(cell, grid.levelSize, level, origin, probe);
-  }
-}
-
+/// The buckets of one cell under probing scheme Scheme.
+template <typename Scheme>
 class ProbeSequence {
  public:
   __host__ __device__ __forceinline__ ProbeSequence(const GridData& grid, int3 cell, int3 origin, int level)
@@ -69,7 +47,7 @@ class ProbeSequence {
 
  private:
   __host__ __device__ __forceinline__ int bucketOf(int probe) const {
-    const unsigned int hash = cellHash(m_grid, m_cell, m_origin, m_level, probe);
+    const unsigned int hash = Scheme::hash(m_grid, m_cell, m_origin, m_level, probe);
     return static_cast<int>(hash % static_cast<unsigned int>(m_grid.gridSize));
   }
 

@@ -3,6 +3,7 @@
 #include "vorx_tetrahedron/grid/device/grid_insert.cuh"
 #include "vorx_tetrahedron/grid/device/grid_narrow_phase.cuh"
 #include "vorx_tetrahedron/grid/device/occupancy.cuh"
+#include "vorx_tetrahedron/grid/device/pair_batch.cuh"
 #include "vorx_tetrahedron/grid/device/grid_query.cuh"
 #include "vorx_tetrahedron/narrow_phase/bary_core.cuh"
 
@@ -75,35 +76,6 @@ __device__ __forceinline__ void testPairsOfBlock(int numPairs, unsigned int* col
   });
 }
 
-/// Candidate pairs of one thread on their way into the pair list.
-class PairBatch {
- public:
-  /// `counter` counts the search's candidate pairs.
-  __device__ __forceinline__ explicit PairBatch(unsigned int* counter) : m_counter(counter) {}
-
-  __device__ __forceinline__ void add(int2 pair, int2* pairs, unsigned int capacity) {
-    m_pairs[m_count++] = pair;
-    if (m_count == kSize) flush(pairs, capacity);
-  }
-
-  /// Reserves places for the batch and writes the pairs that fit; the
-  /// counter counts them all, so that the driver sees an overflow.
-  __device__ __forceinline__ void flush(int2* pairs, unsigned int capacity) {
-    if (m_count == 0) return;
-    const unsigned int first = atomicAdd(m_counter, static_cast<unsigned int>(m_count));
-    for (int k = 0; k < m_count; ++k) {
-      if (first + k < capacity) pairs[first + k] = m_pairs[k];
-    }
-    m_count = 0;
-  }
-
- private:
-  static constexpr int kSize = 16;
-  unsigned int* m_counter;
-  int2 m_pairs[kSize];
-  int m_count = 0;
-};
-
 /// 10 bits of a coordinate's place in [lo, lo + 1023 / scale].
 __device__ __forceinline__ int mortonAxis(float v, float lo, float scale) {
   const int q = truncateToInt((v - lo) * scale);
@@ -112,8 +84,7 @@ __device__ __forceinline__ int mortonAxis(float v, float lo, float scale) {
 
 }  // namespace
 
-__global__ void kInitializeHierarchialGridsGlobal(GridData* pGrid) {
-  const GridData& grid = *pGrid;
+__global__ void kInitializeHierarchialGridsGlobal(GridData grid) {
   const unsigned int b = threadIndex();
   if (b >= static_cast<unsigned int>(grid.gridSize)) return;
   Bucket(grid, static_cast<int>(b)).initialize();
@@ -149,9 +120,8 @@ __global__ void kRankTetrahedra(CollObjData* pObject, const int* order, uint4* r
   rankedTets[rank] = object.d_indices[order[rank]];
 }
 
-__global__ void kStoreTetrahedra(GridData* pGrid, CollObjData* pObject, float3 boxMin, float3 boxMax,
-                                 bool selfCollision) {
-  const GridData grid = *pGrid;
+__global__ void __launch_bounds__(PopulationPolicy::kMaxBlockThreads)
+    kStoreTetrahedra(GridData grid, CollObjData* pObject, float3 boxMin, float3 boxMax, bool selfCollision) {
   const CollObjData& object = *pObject;
   const unsigned int rank = threadIndex();
   if (rank >= object.numIndices) return;
@@ -171,9 +141,9 @@ __device__ __forceinline__ bool mayMeetOther(const GridData& grid, const CollObj
   return touchesOccupied(grid.d_occupancy[Y.objectId], occupancyFrame(Y), box);
 }
 
-__global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxMin, float3 boxMax,
-                              bool selfCollision) {
-  const GridData grid = *pGrid;
+template <typename Scheme>
+__global__ void __launch_bounds__(PopulationPolicy::kMaxBlockThreads)
+    kPopulateGrid(GridData grid, CollObjData* pObject, float3 boxMin, float3 boxMax, bool selfCollision) {
   const CollObjData& object = *pObject;
   const unsigned int rank = threadIndex();
   if (rank >= object.numIndices) return;
@@ -207,15 +177,16 @@ __global__ void kPopulateGrid(GridData* pGrid, CollObjData* pObject, float3 boxM
   const int2 entry = make_int2(static_cast<int>(rank), objectId);
   forEachCell(cells, [&](int3 cell) {
     const CellKey key = makeCellKey(cellOffset(cell, frame.origin), level, objectId);
-    if (atomicInsertIntoGridV2(grid, ProbeSequence(grid, cell, frame.origin, level), key, entry) < 0) {
+    if (atomicInsertIntoGridV2(grid, ProbeSequence<Scheme>(grid, cell, frame.origin, level), key, entry) < 0) {
       atomicAdd(&grid.d_status->lostInsertions, 1u);
     }
   });
 }
 
-__global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* pX, CollObjData* pY, bool first,
-                                                 int2* pairs, unsigned int capacity) {
-  const GridData grid = *pGrid;
+template <typename Scheme>
+__global__ void __launch_bounds__(PairSearchPolicy::kMaxBlockThreads)
+    kFindAllPairsGPUHierarchialGlobal(GridData grid, CollObjData* pX, CollObjData* pY, bool first, int2* pairs,
+                                      unsigned int capacity) {
   const CollObjData& X = *pX;
   const CollObjData& Y = *pY;
   const unsigned int rank = threadIndex();
@@ -225,21 +196,18 @@ __global__ void kFindAllPairsGPUHierarchialGlobal(GridData* pGrid, CollObjData* 
   if (!self && !mayMeetOther(grid, Y, box)) return;
   const int own = static_cast<int>(rank);
   const WalkRole role{self ? own : -1, !self && !first, grid.halfCell[X.objectId]};
-  // Pairs gather in a small local batch and take their places in the list
-  // with one atomic add per batch: a counter that every thread bumps for
-  // every pair is the walk's most contended word.
   PairBatch batch(&grid.d_status->candidatePairs);
   unsigned int meetings = 0;
-  forEachCandidate(
+  forEachCandidate<Scheme>(
       grid, Y, box, role, [&](int u) { batch.add(first ? make_int2(own, u) : make_int2(u, own), pairs, capacity); },
       [&] { ++meetings; });
   batch.flush(pairs, capacity);
   if (meetings != 0) atomicAdd(&grid.d_status->cellMeetings, meetings);
 }
 
-__global__ void kFindAllPairsSelfCollisions(GridData* pGrid, CollObjData* pObject, bool, int2* pairs,
-                                            unsigned int capacity) {
-  const GridData grid = *pGrid;
+template <typename Scheme>
+__global__ void __launch_bounds__(PairSearchPolicy::kMaxBlockThreads)
+    kFindAllPairsSelfCollisions(GridData grid, CollObjData* pObject, bool, int2* pairs, unsigned int capacity) {
   const CollObjData& object = *pObject;
   const unsigned int rank = threadIndex();
   if (rank >= object.numIndices) return;
@@ -249,16 +217,16 @@ __global__ void kFindAllPairsSelfCollisions(GridData* pGrid, CollObjData* pObjec
   const TetrahedronBox box = storedBox(grid, id, rank);
   const WalkRole role{static_cast<int>(rank), false, grid.halfCell[id]};
   PairBatch batch(&grid.d_status->candidatePairs);
-  forEachCandidate(grid, object, box, role, [&](int u) {
+  forEachCandidate<Scheme>(grid, object, box, role, [&](int u) {
     if (narrow_phase::isNeighborTetrahedron(own, object.d_indices[order[u]])) return;
     batch.add(make_int2(static_cast<int>(rank), u), pairs, capacity);
   });
   batch.flush(pairs, capacity);
 }
 
-__global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB,
-                                    GridNarrowPhase narrow) {
-  const GridData& grid = *pGrid;
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
+    checkPairCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB,
+                        GridNarrowPhase narrow) {
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
   testPairsOfBlock(numPairs, &grid.d_status->collisions, [&](int i) {
@@ -268,9 +236,8 @@ __global__ void checkPairCollisions(GridData* pGrid, int numPairs, int2* pairs, 
   });
 }
 
-__global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pairs, CollObjData* pObject,
-                                        GridNarrowPhase narrow) {
-  const GridData& grid = *pGrid;
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
+    checkPairSelfCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* pObject, GridNarrowPhase narrow) {
   const CollObjData& object = *pObject;
   const int id = object.objectId;
   const int* order = grid.d_order[id];
@@ -284,8 +251,9 @@ __global__ void checkPairSelfCollisions(GridData* pGrid, int numPairs, int2* pai
   });
 }
 
-__global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObjData* pY, GridNarrowPhase narrow) {
-  const GridData grid = *pGrid;
+template <typename Scheme>
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
+    kCheckCollisionNoPairs(GridData grid, CollObjData* pX, CollObjData* pY, GridNarrowPhase narrow) {
   const CollObjData& X = *pX;
   const CollObjData& Y = *pY;
   const unsigned int rank = threadIndex();
@@ -299,7 +267,7 @@ __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObj
   // A is walked through B's grid first (the driver's order), then B through A's.
   const WalkRole role{self ? static_cast<int>(rank) : -1, !self && X.objectId == 1, grid.halfCell[X.objectId]};
   const int* orderY = grid.d_order[Y.objectId];
-  forEachCandidate(grid, Y, box, role, [&](int candidate) {
+  forEachCandidate<Scheme>(grid, Y, box, role, [&](int candidate) {
     const int u = orderY[candidate];
     if (bothMarked(X.d_indicesCollision, own, Y.d_indicesCollision, u, grid.frame)) return;
     float3 other[4];
@@ -315,7 +283,7 @@ __global__ void kCheckCollisionNoPairs(GridData* pGrid, CollObjData* pX, CollObj
   });
 }
 
-void launchInitializeHierarchialGrids(dim3 blocks, dim3 threads, GridData* grid) {
+void launchInitializeHierarchialGrids(dim3 blocks, dim3 threads, const GridData& grid) {
   device::launch<kInitializeHierarchialGridsGlobal>(blocks, threads, grid);
 }
 
@@ -331,39 +299,49 @@ void launchRankTetrahedra(dim3 blocks, dim3 threads, CollObjData* object, const 
   device::launch<kRankTetrahedra>(blocks, threads, object, order, rankedTets);
 }
 
-void launchStoreTetrahedra(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin,
+void launchStoreTetrahedra(dim3 blocks, dim3 threads, const GridData& grid, CollObjData* object, float3 boxMin,
                            float3 boxMax, bool selfCollision) {
   device::launch<kStoreTetrahedra>(blocks, threads, grid, object, boxMin, boxMax, selfCollision);
 }
 
-void launchPopulateGrid(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, float3 boxMin, float3 boxMax,
-                        bool selfCollision) {
-  device::launch<kPopulateGrid>(blocks, threads, grid, object, boxMin, boxMax, selfCollision);
+void launchPopulateGrid(dim3 blocks, dim3 threads, const GridData& grid, CollObjData* object, float3 boxMin,
+                        float3 boxMax, bool selfCollision) {
+  withProbeScheme(grid.hashMode, [&](auto scheme) {
+    device::launch<kPopulateGrid<decltype(scheme)>>(blocks, threads, grid, object, boxMin, boxMax, selfCollision);
+  });
 }
 
-void launchFindAllPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y, bool first,
+void launchFindAllPairs(dim3 blocks, dim3 threads, const GridData& grid, CollObjData* X, CollObjData* Y, bool first,
                         int2* pairs, unsigned int capacity) {
-  device::launch<kFindAllPairsGPUHierarchialGlobal>(blocks, threads, grid, X, Y, first, pairs, capacity);
+  withProbeScheme(grid.hashMode, [&](auto scheme) {
+    device::launch<kFindAllPairsGPUHierarchialGlobal<decltype(scheme)>>(blocks, threads, grid, X, Y, first, pairs,
+                                                                        capacity);
+  });
 }
 
-void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, CollObjData* object, int2* pairs,
-                                      unsigned int capacity) {
-  device::launch<kFindAllPairsSelfCollisions>(blocks, threads, grid, object, true, pairs, capacity);
+void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, const GridData& grid, CollObjData* object,
+                                      int2* pairs, unsigned int capacity) {
+  withProbeScheme(grid.hashMode, [&](auto scheme) {
+    device::launch<kFindAllPairsSelfCollisions<decltype(scheme)>>(blocks, threads, grid, object, true, pairs,
+                                                                  capacity);
+  });
 }
 
-void launchCheckPairCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs, CollObjData* A,
-                               CollObjData* B, GridNarrowPhase narrow) {
+void launchCheckPairCollisions(dim3 blocks, dim3 threads, const GridData& grid, int numPairs, int2* pairs,
+                               CollObjData* A, CollObjData* B, GridNarrowPhase narrow) {
   device::launchCooperative<checkPairCollisions>(blocks, threads, grid, numPairs, pairs, A, B, narrow);
 }
 
-void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, GridData* grid, int numPairs, int2* pairs,
+void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, const GridData& grid, int numPairs, int2* pairs,
                                    CollObjData* object, GridNarrowPhase narrow) {
   device::launchCooperative<checkPairSelfCollisions>(blocks, threads, grid, numPairs, pairs, object, narrow);
 }
 
-void launchCheckCollisionNoPairs(dim3 blocks, dim3 threads, GridData* grid, CollObjData* X, CollObjData* Y,
+void launchCheckCollisionNoPairs(dim3 blocks, dim3 threads, const GridData& grid, CollObjData* X, CollObjData* Y,
                                  GridNarrowPhase narrow) {
-  device::launch<kCheckCollisionNoPairs>(blocks, threads, grid, X, Y, narrow);
+  withProbeScheme(grid.hashMode, [&](auto scheme) {
+    device::launch<kCheckCollisionNoPairs<decltype(scheme)>>(blocks, threads, grid, X, Y, narrow);
+  });
 }
 
 }  // namespace vorx::cuda
