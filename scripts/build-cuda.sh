@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 export PATH="${CUDA_PATH:-/usr/local/cuda}/bin:$PATH"
 cmake -S . -B build/cuda -DQUORVEL_BACKEND=cuda -DCMAKE_BUILD_TYPE=Release \
-  -DQUORVEL_WARNINGS_AS_ERRORS="${QUORVEL_WERROR:-OFF}" "$@"
+  -DQUORVEL_WARNINGS_AS_ERRORS="${QUORVEL_WERROR:-OFF}" -DPython_EXECUTABLE=/usr/bin/python3 -DQUORVEL_BUILD_PYTHON=ON "$@"
 cmake --build build/cuda -j"$(nproc)"
 
 # Without an NVIDIA GPU nothing built here can run, but device choice must

@@ -23,6 +23,10 @@ packages+=(libglfw3-dev libglew-dev libimgui-dev libstb-dev libgl1-mesa-dri xvfb
 # builds beside the CPU device, Debian's otherwise (the build decides).
 packages+=(libthrust-dev)
 
+# The Python module: pybind11 and Python's headers for the build, numpy and
+# pytest for its tests, meshio for its example, venv for pip installs.
+packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-meshio python3-venv)
+
 # Sanitizer builds: clang for libFuzzer and for ThreadSanitizer, with LLVM's
 # OpenMP runtime, whose Archer tool tells ThreadSanitizer about OpenMP's
 # barriers and locks.

@@ -22,7 +22,7 @@ steps=("$@")
 # What the sanitizer builds leave out: the programs, whose code the tests
 # reach through the libraries anyway.
 only_tests=(-DQUORVEL_BACKEND=cpu -DCMAKE_BUILD_TYPE=Debug -DCGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE=TRUE -DQUORVEL_BUILD_BENCHMARKS=OFF -DQUORVEL_BUILD_EXAMPLES=OFF
-  -DQUORVEL_BUILD_DEMO=OFF -DQUORVEL_BUILD_BENCH_TOOL=OFF)
+  -DQUORVEL_BUILD_DEMO=OFF -DQUORVEL_BUILD_BENCH_TOOL=OFF -DQUORVEL_BUILD_PYTHON=OFF)
 
 run_asan() {
   cmake -S . -B build/asan "${only_tests[@]}" \

@@ -138,6 +138,23 @@ int pickMaxGflopsDevice(const std::vector<DeviceTraits>& devices) {
   return best;
 }
 
+bool hasUsableDevice() {
+  int deviceCount = 0;
+  if (cudaGetDeviceCount(&deviceCount) != cudaSuccess) {
+    cudaGetLastError();
+    return false;
+  }
+  for (int id = 0; id < deviceCount; ++id) {
+    int computeMode = cudaComputeModeProhibited;
+    if (cudaDeviceGetAttribute(&computeMode, cudaDevAttrComputeMode, id) != cudaSuccess) {
+      cudaGetLastError();
+      continue;
+    }
+    if (computeMode != cudaComputeModeProhibited) return true;
+  }
+  return false;
+}
+
 int gpuGetMaxGflopsDeviceId() {
   const int deviceCount = usableDeviceCount();
   if (deviceCount == 0) {

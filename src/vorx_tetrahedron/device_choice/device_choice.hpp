@@ -32,6 +32,12 @@ const char* convertSMVer2ArchName(int major, int minor);
 /// skipping prohibited ones; kAllDevicesProhibited if none is left.
 int pickMaxGflopsDevice(const std::vector<DeviceTraits>& devices);
 
+/// True when a device can be chosen: the runtime reaches at least one device
+/// whose compute mode allows use. Never ends the process, so that a caller
+/// (the Python module) can report the lack of a device as an error instead
+/// of the exit that device choice makes.
+bool hasUsableDevice();
+
 /// Queries all devices and returns the best one; exits with code 1 when there
 /// is none or every one is prohibited.
 int gpuGetMaxGflopsDeviceId();
