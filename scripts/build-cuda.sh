@@ -21,4 +21,16 @@ if ! nvidia-smi -L >/dev/null 2>&1; then
     exit 1
   fi
   echo "no GPU here: device choice ends with \"$expected\""
+  # The Python module reports the lack of a device as an error instead.
+  PYTHONPATH=build/cuda/python /usr/bin/python3 - <<'PY'
+import numpy as np
+import quorvel
+tets = np.array([[0, 1, 2, 3]], np.int32)
+try:
+    quorvel.Detector(tets, tets, 4, 4)
+except RuntimeError as error:
+    print(f"no GPU here: the Python module raises RuntimeError: {error}")
+else:
+    raise SystemExit("the Python module made a detector without a device")
+PY
 fi
