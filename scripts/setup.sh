@@ -11,9 +11,10 @@ packages=(
   libcgal-dev libcgal-demo tetgen
 )
 
-# quorvel-bench: its peers (CGAL's box intersection comes with libcgal-dev)
-# and its plots, drawn by Debian's python3 with matplotlib.
-packages+=(libembree-dev python3-matplotlib)
+# quorvel-bench: its peers (CGAL's box intersection comes with libcgal-dev,
+# and runs in parallel with TBB) and its plots, drawn by Debian's python3
+# with matplotlib.
+packages+=(libembree-dev libtbb-dev python3-matplotlib)
 
 # The demo: a GLFW window with OpenGL through GLEW and Dear ImGui; its test
 # runs it under Xvfb with Mesa and drives it with xdotool.

@@ -31,4 +31,26 @@ inline cudaError_t synchronize() {
 #endif
 }
 
+/// Host threads that run the device's kernels: the CPU device's worker
+/// count, 0 on a GPU (whose kernels run on the GPU).
+inline int hostWorkerCount() {
+#if defined(VORX_DEVICE_CUDA)
+  return 0;
+#else
+  return cpu::workerCount();
+#endif
+}
+
+/// Sets the CPU device's worker count (cpu::setWorkerCount); false on a GPU,
+/// which has none to set.
+inline bool setHostWorkerCount(int workers) {
+#if defined(VORX_DEVICE_CUDA)
+  (void)workers;
+  return false;
+#else
+  cpu::setWorkerCount(workers);
+  return true;
+#endif
+}
+
 }  // namespace vorx::device

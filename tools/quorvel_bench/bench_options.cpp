@@ -28,7 +28,8 @@ scenes (any number; at least one):
 options:
   --methods LIST         comma-separated keys (default: all): vorx-thrust,
                          vorx-no-pairs, gpu-loop, gpu-no-loop, cpu, and the
-                         peers cgal-box-intersection, embree-collide
+                         peers cgal-box-intersection, embree-collide,
+                         embree-collide-refit
   --frames N             frames to play (default: all of an animation, 24 otherwise)
   --runs R               passes over the frames (default 1)
   --overlap-test T       0 SAT, 1 SAT-MTV, 2 GJK, 8 SAT on face axes (default 0)
@@ -38,7 +39,10 @@ options:
   --quadratic-limit P    skip the all-pairs methods (gpu-loop, gpu-no-loop, cpu)
                          above P tetrahedron pairs (default 4e8)
   --offset D             placement of --mesh meshes at x = -D and +D (default 0.5)
-  --peer-threads N       threads of the peers (default 1)
+  --threads N            workers of our CPU device (default: all cores, or
+                         OMP_NUM_THREADS); no effect on a GPU
+  --peer-threads N       threads of the peers (default: as many as our
+                         device's workers, all cores on a GPU build)
   --out DIR              results directory (default quorvel-bench-results)
   --no-plot              write no plots
   --verbose              keep what the library prints (grid sizing, histograms)
@@ -121,7 +125,8 @@ bool parseOne(int argc, char** argv, int& i, BenchOptions& options, bool& help) 
     for (const std::string& key : options.methods) {
       if (std::find(known.begin(), known.end(), key) == known.end()) return fail("unknown method \"" + key + "\"");
     }
-  } else if (option == "--frames" || option == "--runs" || option == "--peer-threads" || option == "--overlap-test") {
+  } else if (option == "--frames" || option == "--runs" || option == "--peer-threads" || option == "--threads" ||
+             option == "--overlap-test") {
     if (!parseNumber(value, number) || number < 0 || number > 1e6 || number != static_cast<int>(number)) {
       return fail(option + " takes a whole number, not \"" + value + "\"");
     }
@@ -129,8 +134,11 @@ bool parseOne(int argc, char** argv, int& i, BenchOptions& options, bool& help) 
     if (option == "--frames") options.frames = whole;
     if (option == "--runs") options.runs = whole;
     if (option == "--peer-threads") options.peerThreads = whole;
+    if (option == "--threads") options.threads = whole;
     if (option == "--overlap-test") options.overlapTest = whole;
-    if ((option == "--runs" || option == "--peer-threads") && whole < 1) return fail(option + " must be at least 1");
+    if ((option == "--runs" || option == "--peer-threads" || option == "--threads") && whole < 1) {
+      return fail(option + " must be at least 1");
+    }
   } else if (option == "--hash") {
     if (!parseList(value, options.hashes, -1e6, 1e6)) return fail("--hash takes whole numbers, e.g. 0,1,2,3");
   } else if (option == "--block-size") {

@@ -24,7 +24,8 @@ struct BenchOptions {
   bool selfCollisions = false;
   double quadraticLimit = 4e8;  ///< largest tetrahedron-pair count the all-pairs methods take on
   float offset = 0.5f;
-  int peerThreads = 1;
+  int threads = 0;      ///< our device's worker count; 0: the device's default (all cores)
+  int peerThreads = 0;  ///< the peers' threads; 0: as many as our device's workers
   std::string out = "quorvel-bench-results";
   bool plot = true;
   bool listScenes = false;

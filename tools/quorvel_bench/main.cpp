@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "bench_options.hpp"
 #include "bench_report.hpp"
@@ -12,6 +14,7 @@
 #include "benchmark/benchmark_file.hpp"
 #include "method_runs.hpp"
 #include "plot_runner.hpp"
+#include "vorx_device/runtime.hpp"
 #include "vorx_tetrahedron/collision_detection_cuda.h"
 
 namespace {
@@ -60,9 +63,18 @@ std::vector<demo::BenchmarkSettings> librarySettings(const BenchOptions& options
   return all;
 }
 
+/// The peers' threads: as asked, else as many as our device's workers (all
+/// cores where the device is a GPU).
+int peerThreads(const BenchOptions& options) {
+  if (options.peerThreads > 0) return options.peerThreads;
+  const int workers = device::hostWorkerCount();
+  return workers > 0 ? workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::vector<MethodRun> runPeers(const BenchOptions& options, const BenchScene& scene) {
   std::vector<MethodRun> runs;
-  const auto peers = availablePeers(options.peerThreads);
+  const int threads = peerThreads(options);
+  const auto peers = availablePeers(threads);
   for (const std::string& key : knownPeerKeys()) {
     if (!wanted(options, key)) continue;
     const auto peer = std::find_if(peers.begin(), peers.end(), [&](const auto& p) { return p->key() == key; });
@@ -73,7 +85,7 @@ std::vector<MethodRun> runPeers(const BenchOptions& options, const BenchScene& s
     } else if (options.overlapTest != 0) {
       std::cout << "  skipping " << key << ": peers run the SAT (overlap test 0) only\n";
     } else {
-      runs.push_back(runPeerMethod(scene, **peer, options.runs, options.peerThreads, progressFor(key)));
+      runs.push_back(runPeerMethod(scene, **peer, options.runs, threads, progressFor(key)));
     }
   }
   return runs;
@@ -107,7 +119,8 @@ bool benchmarkScene(const BenchOptions& options, const BenchScene& scene, std::v
   printSceneReport(std::cout, scene, runs);
   bool agree = true;
   if (options.selfCollisions) {
-    std::cout << "  Agreement not checked: with self-collisions the methods report different partners.\n";
+    std::cout << "  Agreement between methods not checked: with self-collisions they report different partners.\n";
+    agree = reportFaults(std::cout, runs);
   } else {
     agree = checkAgreement(std::cout, runs);
   }
@@ -123,6 +136,12 @@ int runBenchmarks(const BenchOptions& options) {
     return 0;
   }
   CollisionDetectionCuda::initCudaGlobal();
+  if (options.threads > 0 && !device::setHostWorkerCount(options.threads)) {
+    std::cout << "--threads: the device is a GPU, whose kernels run no host workers\n";
+  }
+  const int workers = device::hostWorkerCount();
+  std::cout << "Threads: our device " << (workers > 0 ? std::to_string(workers) + " host workers" : "a GPU")
+            << ", the peers " << peerThreads(options) << '\n';
   const std::vector<BenchScene> scenes = loadScenes(options);
   if (scenes.size() != options.scenes.size() + options.meshes.size()) return 2;
 

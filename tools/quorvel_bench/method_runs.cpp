@@ -4,6 +4,7 @@
 
 #include "logic/collision_query.hpp"
 #include "peers/peer_pipeline.hpp"
+#include "vorx_tetrahedron/cpu_reference/host_sat.hpp"
 
 namespace vorx::bench {
 
@@ -55,7 +56,7 @@ class MutedLibraryOutput {
 };
 
 /// Plays every frame `runs` times; `query(frame)` answers one frame and
-/// returns its recorded row and signature.
+/// returns its recorded row and signature. Every pass is held to the first.
 template <typename Query>
 void playFrames(MethodRun& run, int frames, int runs, const Progress& progress, Query&& query) {
   run.recording = demo::BenchmarkRecording(frames, static_cast<int>(run.columns.size()), runs);
@@ -64,13 +65,61 @@ void playFrames(MethodRun& run, int frames, int runs, const Progress& progress, 
     for (int frame = 0; frame < frames; ++frame) {
       FrameSignature signature;
       run.recording.record(frame, pass, query(frame, signature));
-      if (pass == 0) run.signatures[frame] = signature;
+      if (pass == 0) {
+        run.signatures[frame] = signature;
+      } else if (!(signature == run.signatures[frame])) {
+        addFault(run, "pass " + std::to_string(pass + 1) + " of frame " + std::to_string(frame) +
+                          " answers differently from the first pass");
+      }
       progress(pass * frames + frame + 1, runs * frames);
     }
   }
 }
 
+/// The CPU reference's decision on tetrahedron a of A and b of B, for the
+/// SAT family (0 SAT, 1 SAT-MTV, which decides as the SAT does, 8 SAT on
+/// face axes).
+bool referenceOverlap(const Positions& worldA, const Vector4u& a, const Positions& worldB, const Vector4u& b,
+                      int overlapTest) {
+  const Eigen::Vector3f* va[4] = {&worldA[a[0]], &worldA[a[1]], &worldA[a[2]], &worldA[a[3]]};
+  const Eigen::Vector3f* vb[4] = {&worldB[b[0]], &worldB[b[1]], &worldB[b[2]], &worldB[b[3]]};
+  return overlapTest == 8 ? ground_truth::checkCollisionSATNoEdges(va, vb) : ground_truth::checkCollisionSAT(va, vb);
+}
+
+/// Holds every partner a method reports on a frame to the CPU reference:
+/// each must collide with the tetrahedron that names it. GJK's partners are
+/// not held to it (the reference's GJK is libccd's, whose decisions on
+/// touching pairs differ from ours), nor self-collision runs' (whose
+/// partners may lie in the same mesh).
+void checkPartners(MethodRun& run, const BenchScene& scene, int frame, int overlapTest, bool selfCollisions,
+                   const std::vector<int>& answersA, const std::vector<int>& answersB) {
+  if (selfCollisions || overlapTest == 2) return;
+  const Positions& worldA = scene.framesA[frame];
+  const Positions& worldB = scene.framesB[frame];
+  for (std::size_t t = 0; t < answersA.size(); ++t) {
+    const int u = answersA[t];
+    if (u < 0) continue;
+    if (!referenceOverlap(worldA, scene.tetsA[t], worldB, scene.tetsB[u], overlapTest)) {
+      addFault(run, "frame " + std::to_string(frame) + ": A's tetrahedron " + std::to_string(t) + " and its partner " +
+                        std::to_string(u) + " do not collide by the CPU reference");
+    }
+  }
+  for (std::size_t u = 0; u < answersB.size(); ++u) {
+    const int t = answersB[u];
+    if (t < 0) continue;
+    if (!referenceOverlap(worldA, scene.tetsA[t], worldB, scene.tetsB[u], overlapTest)) {
+      addFault(run, "frame " + std::to_string(frame) + ": B's tetrahedron " + std::to_string(u) + " and its partner " +
+                        std::to_string(t) + " do not collide by the CPU reference");
+    }
+  }
+}
+
 }  // namespace
+
+void addFault(MethodRun& run, const std::string& text) {
+  constexpr int kFaultsKept = 5;
+  if (run.faultCount++ < kFaultsKept) run.faults.push_back(text);
+}
 
 bool FrameSignature::operator==(const FrameSignature& other) const {
   const bool pairsComparable = pairs >= 0 && other.pairs >= 0;
@@ -120,6 +169,8 @@ MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSetting
   playFrames(run, static_cast<int>(scene.framesA.size()), runs, progress, [&](int frame, FrameSignature& signature) {
     const demo::QueryResult result = query.run(settings, scene.framesA[frame], scene.framesB[frame]);
     signature = signatureOf(*result.answersA, *result.answersB, countsPairs ? query.facade().numCollisionPairs : -1);
+    checkPartners(run, scene, frame, settings.overlapTest, settings.selfCollisions, *result.answersA,
+                  *result.answersB);
     return query.benchmarkRow(settings, result);
   });
   return run;
@@ -146,6 +197,7 @@ MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int th
   playFrames(run, static_cast<int>(scene.framesA.size()), runs, progress, [&](int frame, FrameSignature& signature) {
     pipeline.run(scene.framesA[frame], scene.tetsA, scene.framesB[frame], scene.tetsB, result);
     signature = signatureOf(result.answersA, result.answersB, result.collidingPairs);
+    checkPartners(run, scene, frame, 0, false, result.answersA, result.answersB);
     const auto count = [](int value) { return static_cast<float>(value); };
     return std::vector<float>{result.hostTime,
                               result.hostTime,

@@ -36,6 +36,11 @@ struct MethodRun {
   demo::BenchmarkRecording recording;
   float firstQuery = 0.0f;           ///< ms, the query before the recorded ones (builds the grid)
   std::vector<FrameSignature> signatures;  ///< per frame, from the first pass
+  /// What the run got wrong on its own: a pass whose answers differ from
+  /// the first pass's, or a reported partner that the CPU reference finds
+  /// apart (the first few, and how many in all).
+  std::vector<std::string> faults;
+  int faultCount = 0;
 };
 
 /// Reports progress: called after every query with (done, total).
@@ -44,6 +49,9 @@ using Progress = std::function<void(int, int)>;
 /// Plays the frames `runs` times through one of our methods; the first
 /// query, on frame 0, is timed apart and not recorded. Without
 /// `libraryOutput`, what the library prints on standard output is dropped.
+/// Records a fault of the run (its text only for the first few).
+void addFault(MethodRun& run, const std::string& text);
+
 MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSettings& settings, int runs,
                            bool libraryOutput, const Progress& progress);
 

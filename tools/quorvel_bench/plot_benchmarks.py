@@ -73,6 +73,9 @@ def plot_frames(runs, path):
 
 
 def plot_scaling(runs, path):
+    """Draws nothing for a single size, where a line would be a point."""
+    if len({run["tets"] for run in runs}) < 2:
+        return
     lines = collections.defaultdict(dict)
     for run in runs:
         lines[run["method"]][run["tets"]] = statistics.median(run["host"])

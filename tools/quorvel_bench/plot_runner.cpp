@@ -36,6 +36,9 @@ bool plotBenchmarks(const std::string& out, const std::vector<std::string>& file
   if (files.empty()) return false;
   const std::string frames = (fs::path(out) / "frame_times.png").string();
   const std::string scaling = (fs::path(out) / "scaling.png").string();
+  // A scaling plot of an earlier run is not this run's.
+  std::error_code stale;
+  fs::remove(scaling, stale);
   std::string command = python() + " " + quoted(plotScript()) + " --frames " + quoted(frames) + " --scaling " +
                         quoted(scaling);
   for (const std::string& file : files) command += " " + quoted(file);
@@ -43,8 +46,10 @@ bool plotBenchmarks(const std::string& out, const std::vector<std::string>& file
     std::cout << "No plots: plot_benchmarks.py failed (it needs python3-matplotlib).\n";
     return false;
   }
-  std::cout << "Plots: " << frames << " (host time per frame, per method), " << scaling
-            << " (median time against tetrahedra, log-log)\n";
+  std::cout << "Plots: " << frames << " (host time per frame, per method)";
+  std::error_code error;
+  if (fs::exists(scaling, error)) std::cout << ", " << scaling << " (median time against tetrahedra, log-log)";
+  std::cout << '\n';
   return true;
 }
 

@@ -1,7 +1,13 @@
 // CGAL's box_intersection_d: a streamed segment tree over the boxes of both
-// meshes, single-threaded.
+// meshes; on several threads its parallel version (TBB), where CGAL is
+// linked with TBB.
 
 #include <CGAL/box_intersection_d.h>
+
+#ifdef CGAL_LINKED_WITH_TBB
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/global_control.h>
+#endif
 
 #include "peers/box_peer.hpp"
 #include "peers/peer_factories.hpp"
@@ -28,6 +34,8 @@ void fillBoxes(const std::vector<TetBox>& boxes, std::vector<Box>& out) {
 
 class CgalPeer final : public BoxPeer {
  public:
+  explicit CgalPeer(int threads) : m_threads(threads) {}
+
   std::string key() const override { return "cgal-box-intersection"; }
 
   void overlappingBoxes(const std::vector<TetBox>& boxesA, const std::vector<TetBox>& boxesB,
@@ -35,18 +43,39 @@ class CgalPeer final : public BoxPeer {
     fillBoxes(boxesA, m_a);
     fillBoxes(boxesB, m_b);
     pairs.clear();
+#ifdef CGAL_LINKED_WITH_TBB
+    if (m_threads > 1) {
+      parallel(pairs);
+      return;
+    }
+#endif
     CGAL::box_intersection_d(
         m_a.begin(), m_a.end(), m_b.begin(), m_b.end(),
         [&pairs](const Box& a, const Box& b) { pairs.emplace_back(a.info(), b.info()); }, kCutoff);
   }
 
  private:
+#ifdef CGAL_LINKED_WITH_TBB
+  // The parallel version reports from TBB's workers: each collects its own
+  // pairs, joined afterwards.
+  void parallel(CandidatePairs& pairs) {
+    const tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
+                                      static_cast<std::size_t>(m_threads));
+    tbb::enumerable_thread_specific<CandidatePairs> found;
+    CGAL::box_intersection_d<CGAL::Parallel_tag>(
+        m_a.begin(), m_a.end(), m_b.begin(), m_b.end(),
+        [&found](const Box& a, const Box& b) { found.local().emplace_back(a.info(), b.info()); }, kCutoff);
+    for (const CandidatePairs& part : found) pairs.insert(pairs.end(), part.begin(), part.end());
+  }
+#endif
+
+  int m_threads;
   std::vector<Box> m_a;  // kept between frames; CGAL reorders them in place
   std::vector<Box> m_b;
 };
 
 }  // namespace
 
-std::unique_ptr<BoxPeer> makeCgalPeer() { return std::make_unique<CgalPeer>(); }
+std::unique_ptr<BoxPeer> makeCgalPeer(int threads) { return std::make_unique<CgalPeer>(threads); }
 
 }  // namespace vorx::bench

@@ -1,6 +1,8 @@
 // Embree 3's rtcCollide: one BVH per mesh over user geometry made of the
-// tetrahedra's boxes, rebuilt every frame at low build quality (the meshes
-// deform), and traversed against each other.
+// tetrahedra's boxes, traversed against each other. The scenes live across
+// frames; each frame updates them, either by a rebuild at low build quality
+// or by a refit of the first frame's tree (two peers, so that the report
+// shows which is faster on the meshes at hand).
 
 #include <embree3/rtcore.h>
 
@@ -32,51 +34,85 @@ void collectCollisions(void* userPtr, RTCCollision* collisions, unsigned count) 
   for (unsigned i = 0; i < count; ++i) sink->pairs->emplace_back(collisions[i].primID0, collisions[i].primID1);
 }
 
+/// A scene of one user geometry over a mesh's boxes, kept from frame to frame.
+class BoxScene {
+ public:
+  BoxScene(RTCDevice device, RTCBuildQuality quality) : m_quality(quality) {
+    m_scene = rtcNewScene(device);
+    rtcSetSceneFlags(m_scene, RTC_SCENE_FLAG_DYNAMIC);
+    rtcSetSceneBuildQuality(m_scene, quality == RTC_BUILD_QUALITY_REFIT ? RTC_BUILD_QUALITY_LOW : quality);
+    m_geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryBuildQuality(m_geometry, quality);
+    rtcSetGeometryBoundsFunction(m_geometry, boundsOfTetrahedron, nullptr);
+    rtcAttachGeometry(m_scene, m_geometry);
+  }
+  ~BoxScene() {
+    rtcReleaseGeometry(m_geometry);
+    rtcReleaseScene(m_scene);
+  }
+  BoxScene(const BoxScene&) = delete;
+  BoxScene& operator=(const BoxScene&) = delete;
+
+  /// The scene over this frame's boxes.
+  RTCScene update(const std::vector<TetBox>& boxes) {
+    if (boxes.size() != m_count) {
+      rtcSetGeometryUserPrimitiveCount(m_geometry, static_cast<unsigned>(boxes.size()));
+      m_count = boxes.size();
+    }
+    rtcSetGeometryUserData(m_geometry, const_cast<TetBox*>(boxes.data()));
+    rtcCommitGeometry(m_geometry);
+    rtcCommitScene(m_scene);
+    return m_scene;
+  }
+
+ private:
+  RTCBuildQuality m_quality;
+  RTCScene m_scene = nullptr;
+  RTCGeometry m_geometry = nullptr;
+  std::size_t m_count = ~std::size_t{0};
+};
+
 class EmbreePeer final : public BoxPeer {
  public:
-  explicit EmbreePeer(int threads) {
+  EmbreePeer(int threads, RTCBuildQuality quality, std::string key) : m_key(std::move(key)) {
     const std::string config = "threads=" + std::to_string(threads);
     m_device = rtcNewDevice(config.c_str());
     if (m_device == nullptr) throw std::runtime_error("Embree: no device");
+    m_sceneA = std::make_unique<BoxScene>(m_device, quality);
+    m_sceneB = std::make_unique<BoxScene>(m_device, quality);
   }
-  ~EmbreePeer() override { rtcReleaseDevice(m_device); }
+  ~EmbreePeer() override {
+    m_sceneA.reset();
+    m_sceneB.reset();
+    rtcReleaseDevice(m_device);
+  }
   EmbreePeer(const EmbreePeer&) = delete;
   EmbreePeer& operator=(const EmbreePeer&) = delete;
 
-  std::string key() const override { return "embree-collide"; }
+  std::string key() const override { return m_key; }
 
   void overlappingBoxes(const std::vector<TetBox>& boxesA, const std::vector<TetBox>& boxesB,
                         CandidatePairs& pairs) override {
     pairs.clear();
-    RTCScene sceneA = sceneOf(boxesA);
-    RTCScene sceneB = sceneOf(boxesB);
     CollisionSink sink{&pairs, {}};
-    rtcCollide(sceneA, sceneB, collectCollisions, &sink);
-    rtcReleaseScene(sceneA);
-    rtcReleaseScene(sceneB);
+    rtcCollide(m_sceneA->update(boxesA), m_sceneB->update(boxesB), collectCollisions, &sink);
   }
 
  private:
-  RTCScene sceneOf(const std::vector<TetBox>& boxes) {
-    RTCScene scene = rtcNewScene(m_device);
-    rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_LOW);
-    RTCGeometry geometry = rtcNewGeometry(m_device, RTC_GEOMETRY_TYPE_USER);
-    rtcSetGeometryBuildQuality(geometry, RTC_BUILD_QUALITY_LOW);
-    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(boxes.size()));
-    rtcSetGeometryUserData(geometry, const_cast<TetBox*>(boxes.data()));
-    rtcSetGeometryBoundsFunction(geometry, boundsOfTetrahedron, nullptr);
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometry(scene, geometry);
-    rtcReleaseGeometry(geometry);
-    rtcCommitScene(scene);
-    return scene;
-  }
-
+  std::string m_key;
   RTCDevice m_device = nullptr;
+  std::unique_ptr<BoxScene> m_sceneA;
+  std::unique_ptr<BoxScene> m_sceneB;
 };
 
 }  // namespace
 
-std::unique_ptr<BoxPeer> makeEmbreePeer(int threads) { return std::make_unique<EmbreePeer>(threads); }
+std::unique_ptr<BoxPeer> makeEmbreePeer(int threads) {
+  return std::make_unique<EmbreePeer>(threads, RTC_BUILD_QUALITY_LOW, "embree-collide");
+}
+
+std::unique_ptr<BoxPeer> makeEmbreeRefitPeer(int threads) {
+  return std::make_unique<EmbreePeer>(threads, RTC_BUILD_QUALITY_REFIT, "embree-collide-refit");
+}
 
 }  // namespace vorx::bench

@@ -7,7 +7,8 @@
 
 namespace vorx::bench {
 
-std::unique_ptr<BoxPeer> makeCgalPeer();
+std::unique_ptr<BoxPeer> makeCgalPeer(int threads);
 std::unique_ptr<BoxPeer> makeEmbreePeer(int threads);
+std::unique_ptr<BoxPeer> makeEmbreeRefitPeer(int threads);
 
 }  // namespace vorx::bench

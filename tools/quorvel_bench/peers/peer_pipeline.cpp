@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "vorx_tetrahedron/cpu_reference/host_sat.hpp"
+#include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
 
 namespace vorx::bench {
 
@@ -15,18 +15,39 @@ float millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
 }
 
-/// Our SAT, on the host: the same decisions as the device's test.
-bool tetrahedraOverlap(const Positions& worldA, const Vector4u& a, const Positions& worldB, const Vector4u& b) {
-  const Eigen::Vector3f* va[4] = {&worldA[a[0]], &worldA[a[1]], &worldA[a[2]], &worldA[a[3]]};
-  const Eigen::Vector3f* vb[4] = {&worldB[b[0]], &worldB[b[1]], &worldB[b[2]], &worldB[b[3]]};
-  return ground_truth::checkCollisionSAT(va, vb);
+float3 toFloat3(const Eigen::Vector3f& p) { return make_float3(p.x(), p.y(), p.z()); }
+
+/// The tetrahedron's vertices in the canonical order every test starts from.
+PackedVertices packCanonical(const Positions& world, const Vector4u& tet) {
+  const float3 v[4] = {toFloat3(world[tet[0]]), toFloat3(world[tet[1]]), toFloat3(world[tet[2]]),
+                       toFloat3(world[tet[3]])};
+  const float3* vertices[4] = {&v[0], &v[1], &v[2], &v[3]};
+  const float3* ordered[4];
+  narrow_phase::canonicalOrder(vertices, ordered);
+  return PackedVertices{{*ordered[0], *ordered[1], *ordered[2], *ordered[3]}};
+}
+
+void packAll(const Positions& world, const Tetrahedra& tets, std::vector<PackedVertices>& packed, int threads) {
+  packed.resize(tets.size());
+  const auto count = static_cast<long>(tets.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for (long i = 0; i < count; ++i) packed[i] = packCanonical(world, tets[i]);
+}
+
+/// The grid's inlined SAT on two packed tetrahedra (A's first).
+bool packedOverlap(const PackedVertices& a, const PackedVertices& b) {
+  const float3* va[4] = {&a.v[0], &a.v[1], &a.v[2], &a.v[3]};
+  const float3* vb[4] = {&b.v[0], &b.v[1], &b.v[2], &b.v[3]};
+  return narrow_phase::satOverlapCanonical(va, vb);
 }
 
 }  // namespace
 
-void tetrahedronBoxes(const Positions& positions, const Tetrahedra& tets, std::vector<TetBox>& boxes) {
+void tetrahedronBoxes(const Positions& positions, const Tetrahedra& tets, std::vector<TetBox>& boxes, int threads) {
   boxes.resize(tets.size());
-  for (std::size_t i = 0; i < tets.size(); ++i) {
+  const auto count = static_cast<long>(tets.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for (long i = 0; i < count; ++i) {
     Eigen::Vector3f lo = positions[tets[i][0]];
     Eigen::Vector3f hi = lo;
     for (int k = 1; k < 4; ++k) {
@@ -37,11 +58,18 @@ void tetrahedronBoxes(const Positions& positions, const Tetrahedra& tets, std::v
   }
 }
 
+void PeerPipeline::packFrame(const Positions& worldA, const Tetrahedra& tetsA, const Positions& worldB,
+                             const Tetrahedra& tetsB) {
+  tetrahedronBoxes(worldA, tetsA, m_boxesA, m_threads);
+  tetrahedronBoxes(worldB, tetsB, m_boxesB, m_threads);
+  packAll(worldA, tetsA, m_packedA, m_threads);
+  packAll(worldB, tetsB, m_packedB, m_threads);
+}
+
 void PeerPipeline::run(const Positions& worldA, const Tetrahedra& tetsA, const Positions& worldB,
                        const Tetrahedra& tetsB, PeerFrame& frame) {
   const Clock::time_point start = Clock::now();
-  tetrahedronBoxes(worldA, tetsA, m_boxesA);
-  tetrahedronBoxes(worldB, tetsB, m_boxesB);
+  packFrame(worldA, tetsA, worldB, tetsB);
   frame.boxTime = millisecondsSince(start);
 
   const Clock::time_point broad = Clock::now();
@@ -49,24 +77,23 @@ void PeerPipeline::run(const Positions& worldA, const Tetrahedra& tetsA, const P
   frame.broadTime = millisecondsSince(broad);
 
   const Clock::time_point narrow = Clock::now();
-  narrowPhase(worldA, tetsA, worldB, tetsB, frame);
+  narrowPhase(tetsA.size(), tetsB.size(), frame);
   frame.narrowTime = millisecondsSince(narrow);
   frame.hostTime = millisecondsSince(start);
   frame.candidates = static_cast<int>(m_candidates.size());
 }
 
-void PeerPipeline::narrowPhase(const Positions& worldA, const Tetrahedra& tetsA, const Positions& worldB,
-                               const Tetrahedra& tetsB, PeerFrame& frame) {
+void PeerPipeline::narrowPhase(std::size_t countA, std::size_t countB, PeerFrame& frame) {
   const auto count = static_cast<long>(m_candidates.size());
   m_colliding.assign(m_candidates.size(), 0);
-#pragma omp parallel for schedule(dynamic, 4096) num_threads(m_narrowThreads)
+#pragma omp parallel for schedule(dynamic, 4096) num_threads(m_threads)
   for (long i = 0; i < count; ++i) {
     const auto [a, b] = m_candidates[i];
-    m_colliding[i] = tetrahedraOverlap(worldA, tetsA[a], worldB, tetsB[b]) ? 1 : 0;
+    m_colliding[i] = packedOverlap(m_packedA[a], m_packedB[b]) ? 1 : 0;
   }
   // The partner kept per tetrahedron is the largest index, as the brute force keeps it.
-  frame.answersA.assign(tetsA.size(), -1);
-  frame.answersB.assign(tetsB.size(), -1);
+  frame.answersA.assign(countA, -1);
+  frame.answersB.assign(countB, -1);
   frame.collidingPairs = 0;
   for (long i = 0; i < count; ++i) {
     if (m_colliding[i] == 0) continue;

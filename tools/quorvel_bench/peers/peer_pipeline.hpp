@@ -1,16 +1,20 @@
 #pragma once
-// One frame of a peer: the tetrahedra's boxes, the peer's broad phase, and
-// our SAT on every candidate pair, each phase timed on the host.
+// One frame of a peer, set up as a competent user would set it up: the
+// tetrahedra's boxes in parallel, the peer's broad phase on as many threads,
+// and the narrow phase our grid runs (the SAT inlined on vertices packed in
+// canonical order once per frame) in parallel over the candidate pairs. Each
+// phase is timed on the host.
 
 #include <vector>
 
 #include "bench_scene.hpp"
 #include "peers/box_peer.hpp"
+#include "vorx_device/runtime.hpp"
 
 namespace vorx::bench {
 
 struct PeerFrame {
-  float boxTime = 0.0f;     ///< ms
+  float boxTime = 0.0f;     ///< ms, the boxes and the packed vertices
   float broadTime = 0.0f;   ///< ms
   float narrowTime = 0.0f;  ///< ms
   float hostTime = 0.0f;    ///< ms, all three
@@ -20,26 +24,35 @@ struct PeerFrame {
   std::vector<int> answersB;
 };
 
-/// The axis-aligned boxes of the tetrahedra (replacing `boxes`).
-void tetrahedronBoxes(const Positions& positions, const Tetrahedra& tets, std::vector<TetBox>& boxes);
+/// A tetrahedron's vertices in canonical order, as the grid packs them.
+struct PackedVertices {
+  float3 v[4];
+};
+
+/// The axis-aligned boxes of the tetrahedra (replacing `boxes`), on `threads` threads.
+void tetrahedronBoxes(const Positions& positions, const Tetrahedra& tets, std::vector<TetBox>& boxes,
+                      int threads = 1);
 
 /// A peer's frames, with buffers kept from frame to frame.
 class PeerPipeline {
  public:
-  /// `narrowThreads` threads share the narrow phase.
-  PeerPipeline(BoxPeer& peer, int narrowThreads) : m_peer(peer), m_narrowThreads(narrowThreads) {}
+  /// `threads` threads share the boxes and the narrow phase (the peer was
+  /// made for as many).
+  PeerPipeline(BoxPeer& peer, int threads) : m_peer(peer), m_threads(threads) {}
 
   void run(const Positions& worldA, const Tetrahedra& tetsA, const Positions& worldB, const Tetrahedra& tetsB,
            PeerFrame& frame);
 
  private:
-  void narrowPhase(const Positions& worldA, const Tetrahedra& tetsA, const Positions& worldB,
-                   const Tetrahedra& tetsB, PeerFrame& frame);
+  void packFrame(const Positions& worldA, const Tetrahedra& tetsA, const Positions& worldB, const Tetrahedra& tetsB);
+  void narrowPhase(std::size_t countA, std::size_t countB, PeerFrame& frame);
 
   BoxPeer& m_peer;
-  int m_narrowThreads;
+  int m_threads;
   std::vector<TetBox> m_boxesA;
   std::vector<TetBox> m_boxesB;
+  std::vector<PackedVertices> m_packedA;
+  std::vector<PackedVertices> m_packedB;
   CandidatePairs m_candidates;
   std::vector<char> m_colliding;
 };
