@@ -6,9 +6,13 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 export PATH="${CUDA_PATH:-/usr/local/cuda}/bin:$PATH"
-cmake -S . -B build/cuda -DQUORVEL_BACKEND=cuda -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build/cuda -DQUORVEL_BACKEND=cuda -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DQUORVEL_WARNINGS_AS_ERRORS="${QUORVEL_WERROR:-OFF}" -DPython_EXECUTABLE=/usr/bin/python3 -DQUORVEL_BUILD_PYTHON=ON "$@"
 cmake --build build/cuda -j"$(nproc)"
+
+# What a GPU would do with the kernels, regenerated from this build; fails
+# when a hot kernel spills.
+scripts/cuda-resources.sh build/cuda/compile_commands.json
 
 # Without an NVIDIA GPU nothing built here can run, but device choice must
 # still end with its message rather than a raw runtime error.
