@@ -59,25 +59,22 @@ bool touching(const MethodRun& run, int frame) {
   return s.collidingA + s.collidingB > 0;
 }
 
-bool anyTouching(const MethodRun& run) {
-  for (int frame = 0; frame < static_cast<int>(run.signatures.size()); ++frame) {
-    if (touching(run, frame)) return true;
-  }
-  return false;
+int touchingFrames(const MethodRun& run) {
+  int count = 0;
+  for (int frame = 0; frame < static_cast<int>(run.signatures.size()); ++frame) count += touching(run, frame) ? 1 : 0;
+  return count;
 }
 
-bool anyApart(const MethodRun& run) {
-  for (int frame = 0; frame < static_cast<int>(run.signatures.size()); ++frame) {
-    if (!touching(run, frame)) return true;
-  }
-  return false;
-}
+bool anyTouching(const MethodRun& run) { return touchingFrames(run) > 0; }
+
+bool anyApart(const MethodRun& run) { return touchingFrames(run) < static_cast<int>(run.signatures.size()); }
 
 /// The median a user wants to see: over the frames in which the meshes
 /// touch, where there are any (empty frames cost next to nothing and would
 /// set the median of a scene that is mostly apart).
 float reportMedian(const MethodRun& run, Column column) {
-  return medianOf(columnValues(run, column, [&](int frame) { return !anyTouching(run) || touching(run, frame); }));
+  const bool contact = anyTouching(run);
+  return medianOf(columnValues(run, column, [&](int frame) { return !contact || touching(run, frame); }));
 }
 
 /// The phases a peer's columns stand for in words of its own.

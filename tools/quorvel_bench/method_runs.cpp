@@ -96,22 +96,20 @@ void checkPartners(MethodRun& run, const BenchScene& scene, int frame, int overl
   if (selfCollisions || overlapTest == 2) return;
   const Positions& worldA = scene.framesA[frame];
   const Positions& worldB = scene.framesB[frame];
-  for (std::size_t t = 0; t < answersA.size(); ++t) {
-    const int u = answersA[t];
-    if (u < 0) continue;
-    if (!referenceOverlap(worldA, scene.tetsA[t], worldB, scene.tetsB[u], overlapTest)) {
-      addFault(run, "frame " + std::to_string(frame) + ": A's tetrahedron " + std::to_string(t) + " and its partner " +
-                        std::to_string(u) + " do not collide by the CPU reference");
+  // `own`'s tetrahedron t names `partners[t]` of the other mesh.
+  const auto check = [&](const char* own, const std::vector<int>& partners, bool ofA) {
+    for (std::size_t t = 0; t < partners.size(); ++t) {
+      const int u = partners[t];
+      if (u < 0) continue;
+      const std::size_t a = ofA ? t : static_cast<std::size_t>(u);
+      const std::size_t b = ofA ? static_cast<std::size_t>(u) : t;
+      if (referenceOverlap(worldA, scene.tetsA[a], worldB, scene.tetsB[b], overlapTest)) continue;
+      addFault(run, "frame " + std::to_string(frame) + ": " + own + "'s tetrahedron " + std::to_string(t) +
+                        " and its partner " + std::to_string(u) + " do not collide by the CPU reference");
     }
-  }
-  for (std::size_t u = 0; u < answersB.size(); ++u) {
-    const int t = answersB[u];
-    if (t < 0) continue;
-    if (!referenceOverlap(worldA, scene.tetsA[t], worldB, scene.tetsB[u], overlapTest)) {
-      addFault(run, "frame " + std::to_string(frame) + ": B's tetrahedron " + std::to_string(u) + " and its partner " +
-                        std::to_string(t) + " do not collide by the CPU reference");
-    }
-  }
+  };
+  check("A", answersA, true);
+  check("B", answersB, false);
 }
 
 }  // namespace

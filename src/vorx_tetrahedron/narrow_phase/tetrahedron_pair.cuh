@@ -98,16 +98,23 @@ __host__ __device__ __forceinline__ void canonicalOrder(const float3* const* V, 
   }
 }
 
-/// Largest side of the box around both tetrahedra: the length every
-/// tolerance of a pair test is measured against.
-__host__ __device__ __forceinline__ float pairSpan(const float3* const* A, const float3* const* B) {
-  float3 lo = *A[0];
-  float3 hi = *A[0];
+/// Corners of the box around both tetrahedra.
+__host__ __device__ __forceinline__ void pairBounds(const float3* const* A, const float3* const* B, float3& lo,
+                                                    float3& hi) {
+  lo = *A[0];
+  hi = *A[0];
   for (int i = 0; i < 8; ++i) {
     const float3& v = i < 4 ? *A[i] : *B[i - 4];
     lo = make_float3(minf(lo.x, v.x), minf(lo.y, v.y), minf(lo.z, v.z));
     hi = make_float3(maxf(hi.x, v.x), maxf(hi.y, v.y), maxf(hi.z, v.z));
   }
+}
+
+/// Largest side of the box around both tetrahedra: the length every
+/// tolerance of a pair test is measured against.
+__host__ __device__ __forceinline__ float pairSpan(const float3* const* A, const float3* const* B) {
+  float3 lo, hi;
+  pairBounds(A, B, lo, hi);
   return maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z));
 }
 
@@ -125,13 +132,8 @@ struct PairAtWorkingScale {
 /// halved coordinates: finite for any finite coordinates, where the side
 /// itself overflows once the pair spans more than the largest float.
 __host__ __device__ __forceinline__ float halfPairSpan(const float3* const* A, const float3* const* B) {
-  float3 lo = *A[0];
-  float3 hi = *A[0];
-  for (int i = 0; i < 8; ++i) {
-    const float3& v = i < 4 ? *A[i] : *B[i - 4];
-    lo = make_float3(minf(lo.x, v.x), minf(lo.y, v.y), minf(lo.z, v.z));
-    hi = make_float3(maxf(hi.x, v.x), maxf(hi.y, v.y), maxf(hi.z, v.z));
-  }
+  float3 lo, hi;
+  pairBounds(A, B, lo, hi);
   return maxf(0.5f * hi.x - 0.5f * lo.x, maxf(0.5f * hi.y - 0.5f * lo.y, 0.5f * hi.z - 0.5f * lo.z));
 }
 
