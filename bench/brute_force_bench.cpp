@@ -66,7 +66,7 @@ void BM_BruteForceLoop(benchmark::State& state) { runFacade(state, true); }
 void BM_BruteForceNoLoop(benchmark::State& state) { runFacade(state, false); }
 
 struct HostTet {
-  float3 v[4];
+  vorx::narrow_phase::TetVertices vertices;
   float3 lo, hi;
 };
 
@@ -75,7 +75,7 @@ std::vector<HostTet> hostTets(const TetMesh& mesh) {
   for (std::size_t t = 0; t < tets.size(); ++t) {
     for (int k = 0; k < 4; ++k) {
       const auto& p = mesh.vertices[mesh.tets[t][k]];
-      tets[t].v[k] = make_float3(p.x(), p.y(), p.z());
+      tets[t].vertices.v[k] = make_float3(p.x(), p.y(), p.z());
     }
   }
   return tets;
@@ -96,11 +96,11 @@ void BM_OpenMPDoubleLoop(benchmark::State& state) {
   auto load = [](const std::vector<float4>& positions, const uint4& t) {
     HostTet tet;
     const unsigned idx[4] = {t.x, t.y, t.z, t.w};
-    for (int k = 0; k < 4; ++k) tet.v[k] = make_float3(positions[idx[k]].x, positions[idx[k]].y, positions[idx[k]].z);
-    tet.lo = tet.hi = tet.v[0];
+    for (int k = 0; k < 4; ++k) tet.vertices.v[k] = make_float3(positions[idx[k]].x, positions[idx[k]].y, positions[idx[k]].z);
+    tet.lo = tet.hi = tet.vertices.v[0];
     for (int k = 1; k < 4; ++k) {
-      tet.lo = make_float3(std::min(tet.lo.x, tet.v[k].x), std::min(tet.lo.y, tet.v[k].y), std::min(tet.lo.z, tet.v[k].z));
-      tet.hi = make_float3(std::max(tet.hi.x, tet.v[k].x), std::max(tet.hi.y, tet.v[k].y), std::max(tet.hi.z, tet.v[k].z));
+      tet.lo = make_float3(std::min(tet.lo.x, tet.vertices.v[k].x), std::min(tet.lo.y, tet.vertices.v[k].y), std::min(tet.lo.z, tet.vertices.v[k].z));
+      tet.hi = make_float3(std::max(tet.hi.x, tet.vertices.v[k].x), std::max(tet.hi.y, tet.vertices.v[k].y), std::max(tet.hi.z, tet.vertices.v[k].z));
     }
     return tet;
   };
@@ -114,15 +114,13 @@ void BM_OpenMPDoubleLoop(benchmark::State& state) {
 #pragma omp parallel for schedule(dynamic, 16) reduction(+ : pairs)
     for (long i = 0; i < numA; ++i) {
       const HostTet a = load(positionsA, indicesA[i]);
-      const float3* A[4] = {&a.v[0], &a.v[1], &a.v[2], &a.v[3]};
       for (long j = 0; j < numB; ++j) {
         const HostTet b = load(positionsB, indicesB[j]);
         if (a.hi.x < b.lo.x || a.lo.x > b.hi.x || a.hi.y < b.lo.y || a.lo.y > b.hi.y || a.hi.z < b.lo.z ||
             a.lo.z > b.hi.z) {
           continue;
         }
-        const float3* B[4] = {&b.v[0], &b.v[1], &b.v[2], &b.v[3]};
-        if (vorx::narrow_phase::satOverlap<vorx::narrow_phase::EdgeAxes::kAll>(A, B)) {
+        if (vorx::narrow_phase::satOverlap<vorx::narrow_phase::EdgeAxes::kAll>(a.vertices, b.vertices)) {
           ++pairs;
           resultA[i] = static_cast<int>(j);
           resultB[j] = static_cast<int>(i);

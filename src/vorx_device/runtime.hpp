@@ -2,7 +2,8 @@
 // The device's runtime API, vector types and execution-space qualifiers, for
 // host-only code and for functions shared by host and device (no kernels, no
 // launches): on the CUDA backend this file may be compiled by the host
-// compiler, so it must not pull in device syntax.
+// compiler, so it must not pull in device syntax. VORX_UNROLL (unroll.hpp)
+// comes with it.
 
 #if defined(VORX_DEVICE_CUDA)
 #include <cuda_runtime_api.h>
@@ -14,6 +15,8 @@
 #include "vorx_device/cpu/runtime.hpp"
 #include "vorx_device/cpu/vector_types.hpp"
 #endif
+
+#include "vorx_device/unroll.hpp"
 
 namespace vorx::device {
 

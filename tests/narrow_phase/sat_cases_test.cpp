@@ -157,8 +157,7 @@ TEST(SatCasesAwayFromContact, AreExactAndAgreeWithTetATet) {
 }
 
 TEST(SatBuildingBlocks, FaceNormalsOfTheUnitTetrahedronPointOutward) {
-  float3 v[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const float3* V[4] = {&v[0], &v[1], &v[2], &v[3]};
+  const narrow_phase::TetVertices V{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const float3 expected[4] = {{0, -1, 0}, {1, 1, 1}, {-1, 0, 0}, {0, 0, -1}};
   for (int face = 0; face < 4; ++face) {
     const float3 n = narrow_phase::faceNormal(V, face);
@@ -172,8 +171,7 @@ TEST(SatBuildingBlocks, SideCodes) {
   const float3 p{0, 0, 0};
   const float3 n{0, 0, 1};
   auto side = [&](float z0, float z1, float z2, float z3) {
-    float3 v[4] = {{0, 0, z0}, {1, 0, z1}, {0, 1, z2}, {1, 1, z3}};
-    const float3* V[4] = {&v[0], &v[1], &v[2], &v[3]};
+    const narrow_phase::TetVertices V{{{0, 0, z0}, {1, 0, z1}, {0, 1, z2}, {1, 1, z3}}};
     return narrow_phase::verticesSide(V, p, n, 1.0f);
   };
   EXPECT_EQ(side(0, 0, 0, 0), -1) << "all on the plane";
@@ -184,8 +182,7 @@ TEST(SatBuildingBlocks, SideCodes) {
 }
 
 TEST(GjkBuildingBlocks, SupportPrefersTheLowerVertexAndNoIterationsMeansNoAnswer) {
-  float3 v[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const float3* V[4] = {&v[0], &v[1], &v[2], &v[3]};
+  const narrow_phase::TetVertices V{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const float3 tie = narrow_phase::findFurthestPoint(V, make_float3(1, 1, 0));
   EXPECT_EQ(tie.x, 1.0f) << "vertices 1 and 2 project equally: the lower one wins";
   EXPECT_EQ(tie.y, 0.0f);

@@ -97,9 +97,7 @@ bool hostTetATet(const TetPair& pair) {
 bool hostGJK(const TetPair& pair) {
   auto a = pair.first.pointers();
   auto b = pair.second.pointers();
-  const ground_truth::HostTetrahedron A(a.data());
-  const ground_truth::HostTetrahedron B(b.data());
-  return narrow_phase::gjkOverlap(A.pointers, B.pointers);
+  return narrow_phase::gjkOverlap(ground_truth::toTetVertices(a.data()), ground_truth::toTetVertices(b.data()));
 }
 
 bool ccdTest(int overlapIndex, const TetPair& pair) {

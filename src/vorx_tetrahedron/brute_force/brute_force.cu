@@ -24,30 +24,30 @@ unsigned int pairBlocks(std::uint64_t pairCount, unsigned int blockSize) {
   return static_cast<unsigned int>(blocks < maxPairLaunchBlocks ? blocks : maxPairLaunchBlocks);
 }
 
-void launchSelfCollision(BruteForceShape shape, CollObjCuda* object, OverlapTestFn test, unsigned int* selfPairs,
+void launchSelfCollision(BruteForceShape shape, CollObjCuda* object, NarrowPhaseChoice narrow, unsigned int* selfPairs,
                          unsigned int requestedBlockSize) {
   const unsigned int blockSize = NarrowPhasePolicy::threadsFor(requestedBlockSize);
   const unsigned int n = object->m_data.numIndices;
   if (shape == BruteForceShape::kLoop) {
-    cuda::launchCheckSelfCollision(dim3(blocksFor(n, blockSize)), dim3(blockSize), object->d_data, test, selfPairs);
+    cuda::launchCheckSelfCollision(dim3(blocksFor(n, blockSize)), dim3(blockSize), object->d_data, narrow, selfPairs);
   } else {
     const std::uint64_t pairCount = static_cast<std::uint64_t>(n) * n;
     cuda::launchCheckSelfCollisionNoLoop(dim3(pairBlocks(pairCount, blockSize)), dim3(blockSize), pairCount,
-                                         object->d_data, test, selfPairs, cuda::PairIndexer::forPairs(n, pairCount));
+                                         object->d_data, narrow, selfPairs, cuda::PairIndexer::forPairs(n, pairCount));
   }
 }
 
-void launchPairs(BruteForceShape shape, CollObjCuda* A, CollObjCuda* B, OverlapTestFn test, unsigned int* pairs,
+void launchPairs(BruteForceShape shape, CollObjCuda* A, CollObjCuda* B, NarrowPhaseChoice narrow, unsigned int* pairs,
                  unsigned int requestedBlockSize) {
   const unsigned int blockSize = NarrowPhasePolicy::threadsFor(requestedBlockSize);
   const unsigned int numA = A->m_data.numIndices;
   const unsigned int numB = B->m_data.numIndices;
   if (shape == BruteForceShape::kLoop) {
-    cuda::launchCheckCollision(dim3(blocksFor(numA, blockSize)), dim3(blockSize), A->d_data, B->d_data, test, pairs);
+    cuda::launchCheckCollision(dim3(blocksFor(numA, blockSize)), dim3(blockSize), A->d_data, B->d_data, narrow, pairs);
   } else {
     const std::uint64_t pairCount = static_cast<std::uint64_t>(numA) * numB;
     cuda::launchCheckCollisionNoLoop(dim3(pairBlocks(pairCount, blockSize)), dim3(blockSize), pairCount, A->d_data,
-                                     B->d_data, test, pairs, cuda::PairIndexer::forPairs(numB, pairCount));
+                                     B->d_data, narrow, pairs, cuda::PairIndexer::forPairs(numB, pairCount));
   }
 }
 
@@ -91,14 +91,14 @@ void detect(BruteForceShape shape, CollObjCuda* A, CollObjCuda* B, const BoxPass
       return;
     }
   }
-  const OverlapTestFn test = overlapTestFunction(overlapTest);
+  const NarrowPhaseChoice narrow = narrowPhaseChoice(overlapTest);
 
   if (selfCollision) {
     report.timeSelfCollisionCheck = timeOnDevice([&] {
       cudaMemset(&d_counters->selfPairsA, 0, 2 * sizeof(unsigned int));
-      launchSelfCollision(shape, A, test, &d_counters->selfPairsA, blockSize);
+      launchSelfCollision(shape, A, narrow, &d_counters->selfPairsA, blockSize);
       VORX_CHECK_CUDA(device::synchronize());
-      launchSelfCollision(shape, B, test, &d_counters->selfPairsB, blockSize);
+      launchSelfCollision(shape, B, narrow, &d_counters->selfPairsB, blockSize);
       report.selfPairsA = read(&d_counters->selfPairsA);
       report.selfPairsB = read(&d_counters->selfPairsB);
     });
@@ -106,7 +106,7 @@ void detect(BruteForceShape shape, CollObjCuda* A, CollObjCuda* B, const BoxPass
   if (boxesOverlap) {
     report.timeCollisionCheck = timeOnDevice([&] {
       cudaMemset(&d_counters->pairs, 0, sizeof(unsigned int));
-      launchPairs(shape, A, B, test, &d_counters->pairs, blockSize);
+      launchPairs(shape, A, B, narrow, &d_counters->pairs, blockSize);
       report.pairs = read(&d_counters->pairs);
     });
     reportLaunchError();

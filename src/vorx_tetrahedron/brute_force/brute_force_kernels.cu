@@ -10,11 +10,6 @@ namespace {
 
 constexpr CollisionData::BarycentricData kNoBarycentric{-1, {0.0f, 0.0f, 0.0f, 0.0f}};
 
-template <typename Tetrahedron>
-__device__ __forceinline__ bool narrowPhase(OverlapTestFn test, const Tetrahedron& own, const Tetrahedron& other) {
-  return callOverlapTest(test, own.v, other.v);
-}
-
 // Any partner may be the one recorded, but many threads may record one in
 // the same slot at once.
 __device__ __forceinline__ void recordPair(const CollObjData& A, const CollObjData& B, unsigned int i,
@@ -32,9 +27,10 @@ __device__ __forceinline__ void recordSelfPair(const CollObjData& object, unsign
 
 }  // namespace
 
-__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollision(CollObjData* pA, CollObjData* pB, OverlapTestFn test, unsigned int* pairs) {
-  const CollObjData A = *pA;
-  const CollObjData B = *pB;
+template <typename Test>
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollision(CollObjData* pA, CollObjData* pB, Test test, unsigned int* pairs) {
+  const CollObjData& A = *pA;
+  const CollObjData& B = *pB;
   const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
   if (i >= A.numIndices) return;
   A.d_indicesBarycentric[i] = kNoBarycentric;
@@ -42,12 +38,13 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCol
   for (unsigned int j = 0; j < B.numIndices; ++j) {
     const LoadedTetrahedron other = loadTetrahedron(B, j);
     if (boxesApart(own, other)) continue;
-    if (narrowPhase(test, own, other)) recordPair(A, B, i, j, pairs);
+    if (test(own.vertices, other.vertices)) recordPair(A, B, i, j, pairs);
   }
 }
 
-__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSelfCollision(CollObjData* pObject, OverlapTestFn test, unsigned int* selfPairs) {
-  const CollObjData object = *pObject;
+template <typename Test>
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSelfCollision(CollObjData* pObject, Test test, unsigned int* selfPairs) {
+  const CollObjData& object = *pObject;
   const unsigned int i = blockIdx.x * blockDim.x + threadIdx.x;
   if (i >= object.numIndices) return;
   object.d_indicesBarycentric[i] = kNoBarycentric;
@@ -55,13 +52,14 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSel
   for (unsigned int j = i + 1; j < object.numIndices; ++j) {
     const LoadedTetrahedron other = loadTetrahedron(object, j);
     if (boxesApart(own, other)) continue;
-    if (narrowPhase(test, own, other)) recordSelfPair(object, i, j, selfPairs);
+    if (test(own.vertices, other.vertices)) recordSelfPair(object, i, j, selfPairs);
   }
 }
 
 // Every thread of row i would reset A's barycentric record i to the same
 // value; the thread of column 0 does it for the row.
-__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, CollObjData* pB, OverlapTestFn test,
+template <typename Test>
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollisionNoLoop(std::uint64_t pairCount, CollObjData* pA, CollObjData* pB, Test test,
                                       unsigned int* pairs, PairIndexer indexer) {
   // One pair per thread: read the records in place rather than copy them.
   const CollObjData& A = *pA;
@@ -74,11 +72,12 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCol
     const uint4 tetA = A.d_indices[i];
     const uint4 tetB = B.d_indices[j];
     if (boxesApart(A, tetA, B, tetB)) return;
-    if (narrowPhase(test, loadVertices(A, tetA), loadVertices(B, tetB))) recordPair(A, B, i, j, pairs);
+    if (test(loadVertices(A, tetA), loadVertices(B, tetB))) recordPair(A, B, i, j, pairs);
   });
 }
 
-__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* pObject, OverlapTestFn test,
+template <typename Test>
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSelfCollisionNoLoop(std::uint64_t pairCount, CollObjData* pObject, Test test,
                                           unsigned int* selfPairs, PairIndexer indexer) {
   const CollObjData& object = *pObject;
   forEachGridStride(pairCount, [&](std::uint64_t t) {
@@ -90,30 +89,39 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckSel
     const uint4 tetI = object.d_indices[i];
     const uint4 tetJ = object.d_indices[j];
     if (boxesApart(object, tetI, object, tetJ)) return;
-    if (narrowPhase(test, loadVertices(object, tetI), loadVertices(object, tetJ))) {
+    if (test(loadVertices(object, tetI), loadVertices(object, tetJ))) {
       recordSelfPair(object, i, j, selfPairs);
     }
   });
 }
 
-void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, OverlapTestFn test,
+void launchCheckCollision(dim3 grid, dim3 block, CollObjData* A, CollObjData* B, NarrowPhaseChoice narrow,
                           unsigned int* pairs) {
-  device::launch<kCheckCollision>(grid, block, A, B, test, pairs);
+  withOverlapCall<InlinedSat>(narrow, [&](auto test) {
+    device::launch<kCheckCollision<decltype(test)>>(grid, block, A, B, test, pairs);
+  });
 }
 
-void launchCheckSelfCollision(dim3 grid, dim3 block, CollObjData* object, OverlapTestFn test,
+void launchCheckSelfCollision(dim3 grid, dim3 block, CollObjData* object, NarrowPhaseChoice narrow,
                               unsigned int* selfPairs) {
-  device::launch<kCheckSelfCollision>(grid, block, object, test, selfPairs);
+  withOverlapCall<InlinedSat>(narrow, [&](auto test) {
+    device::launch<kCheckSelfCollision<decltype(test)>>(grid, block, object, test, selfPairs);
+  });
 }
 
 void launchCheckCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* A, CollObjData* B,
-                                OverlapTestFn test, unsigned int* pairs, PairIndexer indexer) {
-  device::launch<kCheckCollisionNoLoop>(grid, block, pairCount, A, B, test, pairs, indexer);
+                                NarrowPhaseChoice narrow, unsigned int* pairs, PairIndexer indexer) {
+  withOverlapCall<InlinedSat>(narrow, [&](auto test) {
+    device::launch<kCheckCollisionNoLoop<decltype(test)>>(grid, block, pairCount, A, B, test, pairs, indexer);
+  });
 }
 
 void launchCheckSelfCollisionNoLoop(dim3 grid, dim3 block, std::uint64_t pairCount, CollObjData* object,
-                                    OverlapTestFn test, unsigned int* selfPairs, PairIndexer indexer) {
-  device::launch<kCheckSelfCollisionNoLoop>(grid, block, pairCount, object, test, selfPairs, indexer);
+                                    NarrowPhaseChoice narrow, unsigned int* selfPairs, PairIndexer indexer) {
+  withOverlapCall<InlinedSat>(narrow, [&](auto test) {
+    device::launch<kCheckSelfCollisionNoLoop<decltype(test)>>(grid, block, pairCount, object, test, selfPairs,
+                                                              indexer);
+  });
 }
 
 }  // namespace vorx::cuda

@@ -12,6 +12,14 @@ namespace vorx {
 /// a tetrahedron; true when the two tetrahedra are judged to intersect.
 typedef bool (*OverlapTestFn)(const float3** a, const float3** b);
 
+/// The selected test as a kernel launch takes it: its device function, and
+/// whether it is the SAT, which the kernels compile in instead of calling it
+/// (overlap_call.cuh); both make the same decisions.
+struct NarrowPhaseChoice {
+  OverlapTestFn test = nullptr;
+  bool inlineSat = false;
+};
+
 /// The overlap test index of every detection entry point. 3, 4 and 5 exist
 /// only on the CPU reference path.
 enum OverlapTest : int {

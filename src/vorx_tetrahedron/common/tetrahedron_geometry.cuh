@@ -34,6 +34,7 @@ __host__ __device__ __forceinline__ float3 max3(const float3& a, const float3& b
 /// Box of four vertices.
 __host__ __device__ __forceinline__ TetrahedronBox boxOf(const float3* v) {
   TetrahedronBox box{v[0], v[0]};
+  VORX_UNROLL
   for (int k = 1; k < 4; ++k) {
     box.lo = min3(box.lo, v[k]);
     box.hi = max3(box.hi, v[k]);

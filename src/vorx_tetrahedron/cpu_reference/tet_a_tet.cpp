@@ -10,12 +10,12 @@ namespace {
 
 /// Copies the rows of V in canonical order, negatively oriented.
 void canonicalRows(const float V[4][3], Eigen::Vector3f* out) {
-  const float3 vertices[4] = {make_float3(V[0][0], V[0][1], V[0][2]), make_float3(V[1][0], V[1][1], V[1][2]),
-                              make_float3(V[2][0], V[2][1], V[2][2]), make_float3(V[3][0], V[3][1], V[3][2])};
-  const float3* in[4] = {&vertices[0], &vertices[1], &vertices[2], &vertices[3]};
-  const float3* ordered[4];
-  narrow_phase::canonicalOrder(in, ordered, /*positive=*/false);
-  for (int i = 0; i < 4; ++i) out[i] = Eigen::Vector3f(ordered[i]->x, ordered[i]->y, ordered[i]->z);
+  const narrow_phase::TetVertices vertices{{make_float3(V[0][0], V[0][1], V[0][2]),
+                                            make_float3(V[1][0], V[1][1], V[1][2]),
+                                            make_float3(V[2][0], V[2][1], V[2][2]),
+                                            make_float3(V[3][0], V[3][1], V[3][2])}};
+  const narrow_phase::TetVertices ordered = narrow_phase::canonicalOrder(vertices, /*positive=*/false);
+  for (int i = 0; i < 4; ++i) out[i] = Eigen::Vector3f(ordered.v[i].x, ordered.v[i].y, ordered.v[i].z);
 }
 
 }  // namespace

@@ -21,10 +21,6 @@
 
 namespace vorx {
 
-GridNarrowPhase gridNarrowPhase(int overlapTest) {
-  return GridNarrowPhase{overlapTestFunction(overlapTest), overlapTest == kOverlapTestSAT};
-}
-
 namespace {
 
 dim3 blocksOver(unsigned int items, unsigned int threads) { return dim3(blocksFor(items, threads)); }
@@ -374,7 +370,7 @@ void GridCuda::cleanUpColPairsAndLaunchColDet(int type, unsigned int threads) {
   });
   m_report.timeNarrowPhase = 0.0f;
   m_report.timeNarrowPhase = timeOnDevice([&] {
-    const GridNarrowPhase narrow = gridNarrowPhase(type);
+    const NarrowPhaseChoice narrow = narrowPhaseChoice(type);
     // The potential pairs count every meeting of two boxes in a cell; the
     // list holds each pair once, so they exceed its unique count where
     // boxes share several cells.
@@ -393,7 +389,7 @@ void GridCuda::cleanUpColPairsAndLaunchColDetSelfCollisions(int type, bool first
   const int count = static_cast<int>(std::min<std::size_t>(readCounter(&GridStatus::candidatePairs), m_pairs.size()));
   orderPairsSmallLarge(m_pairs.get(), count);
   const int unique = sortAndUniquePairs(m_pairs.get(), count);
-  const GridNarrowPhase narrow = gridNarrowPhase(type);
+  const NarrowPhaseChoice narrow = narrowPhaseChoice(type);
   const unsigned int narrowThreads = NarrowPhasePolicy::threadsFor(threads);
   cuda::launchCheckPairSelfCollisions(blocksOver(static_cast<unsigned>(unique), narrowThreads), dim3(narrowThreads),
                                       m_data, unique, m_pairs.get(), object->d_data, narrow);
@@ -418,7 +414,7 @@ void GridCuda::getSelfColCount(bool first) {
 }
 
 // The walk of one object through the other's grid, or through its own.
-void GridCuda::launchNoPairs(CollObjCuda* X, CollObjCuda* Y, GridNarrowPhase narrow, unsigned int threads) {
+void GridCuda::launchNoPairs(CollObjCuda* X, CollObjCuda* Y, NarrowPhaseChoice narrow, unsigned int threads) {
   const unsigned int narrowThreads = NarrowPhasePolicy::threadsFor(threads);
   cuda::launchCheckCollisionNoPairs(blocksOver(X->m_data.numIndices, narrowThreads), dim3(narrowThreads), m_data,
                                     X->d_data, Y->d_data, narrow);
@@ -428,7 +424,7 @@ void GridCuda::checkCollisionNoPairs(unsigned int threads, int type) {
   requireBlockSize(threads);
   m_report.timeNarrowPhase = 0.0f;
   m_report.timeNarrowPhase = timeOnDevice([&] {
-    const GridNarrowPhase narrow = gridNarrowPhase(type);
+    const NarrowPhaseChoice narrow = narrowPhaseChoice(type);
     launchNoPairs(m_objA, m_objB, narrow, threads);
     VORX_CHECK_CUDA(device::synchronize());
     launchNoPairs(m_objB, m_objA, narrow, threads);
@@ -438,7 +434,7 @@ void GridCuda::checkCollisionNoPairs(unsigned int threads, int type) {
 
 void GridCuda::checkSelfCollisionsNoPairs(unsigned int threads, int type) {
   requireBlockSize(threads);
-  const GridNarrowPhase narrow = gridNarrowPhase(type);
+  const NarrowPhaseChoice narrow = narrowPhaseChoice(type);
   launchNoPairs(m_objA, m_objA, narrow, threads);
   VORX_CHECK_CUDA(device::synchronize());
   launchNoPairs(m_objB, m_objB, narrow, threads);

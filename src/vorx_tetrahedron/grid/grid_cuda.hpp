@@ -20,7 +20,6 @@
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/bucket_table.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
-#include "vorx_tetrahedron/grid/grid_narrow_phase.hpp"
 #include "vorx_tetrahedron/grid/grid_report.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
@@ -150,7 +149,7 @@ class GridCuda {
   template <typename Search>
   int collectPairs(Search&& search);
   void growPairs(std::size_t count);
-  void launchNoPairs(CollObjCuda* X, CollObjCuda* Y, GridNarrowPhase narrow, unsigned int threads);
+  void launchNoPairs(CollObjCuda* X, CollObjCuda* Y, NarrowPhaseChoice narrow, unsigned int threads);
 
   GridReport m_report;
   std::shared_ptr<BucketTablePool> m_tables;

@@ -38,20 +38,21 @@ struct Simplex {
 __host__ __device__ __forceinline__ bool sameDirection(const float3& u, const float3& w) { return dot(u, w) > 0.0f; }
 
 /// The vertex of V with the largest projection on d (lower index on ties).
-__host__ __device__ __forceinline__ float3 findFurthestPoint(const float3* const* V, const float3& d) {
-  int best = 0;
-  float bestProjection = dot(*V[0], d);
+__host__ __device__ __forceinline__ float3 findFurthestPoint(const TetVertices& V, const float3& d) {
+  float3 best = V.v[0];
+  float bestProjection = dot(V.v[0], d);
+  VORX_UNROLL
   for (int i = 1; i < 4; ++i) {
-    const float projection = dot(*V[i], d);
+    const float projection = dot(V.v[i], d);
     if (projection > bestProjection) {
-      best = i;
+      best = V.v[i];
       bestProjection = projection;
     }
   }
-  return *V[best];
+  return best;
 }
 
-__host__ __device__ __forceinline__ float3 supportTetrahedron(const float3* const* A, const float3* const* B,
+__host__ __device__ __forceinline__ float3 supportTetrahedron(const TetVertices& A, const TetVertices& B,
                                                               const float3& d) {
   return sub(findFurthestPoint(A, d), findFurthestPoint(B, neg(d)));
 }
@@ -175,13 +176,12 @@ __host__ __device__ __forceinline__ bool nextSimplex(Simplex& s, float pairSpanS
 }
 
 /// GJK overlap test of two tetrahedra, at most `maxIterations` refinements.
-__host__ __device__ __forceinline__ bool gjkOverlap(const float3* const* inA, const float3* const* inB,
+__host__ __device__ __forceinline__ bool gjkOverlap(const TetVertices& inA, const TetVertices& inB,
                                                     unsigned maxIterations = kGjkMaxIterations,
                                                     float degenerateRatio = kDegenerateRatio) {
-  PairAtWorkingScale pair;
-  canonicalAtWorkingScale(inA, inB, pair);
-  const float3* const* A = pair.a;
-  const float3* const* B = pair.b;
+  const PairAtWorkingScale pair = canonicalAtWorkingScale(inA, inB);
+  const TetVertices& A = pair.a;
+  const TetVertices& B = pair.b;
   const float span = pair.span;
   const float pairSpanSq = span * span;
 

@@ -39,6 +39,10 @@ OverlapTestFn overlapTestFunction(int overlapTest) {
   return function;
 }
 
+NarrowPhaseChoice narrowPhaseChoice(int overlapTest) {
+  return NarrowPhaseChoice{overlapTestFunction(overlapTest), overlapTest == kOverlapTestSAT};
+}
+
 namespace cuda {
 
 __global__ void kRunOverlapTest(OverlapTestFn test, const float3* a, const float3* b, unsigned int numPairs,

@@ -13,6 +13,9 @@ namespace vorx {
 /// std::invalid_argument for any other index.
 OverlapTestFn overlapTestFunction(int overlapTest);
 
+/// The launch form of `overlapTest` (same indices and exceptions).
+NarrowPhaseChoice narrowPhaseChoice(int overlapTest);
+
 /// Runs the GPU test `overlapTest` in a kernel on every pair i of
 /// tetrahedra a[4i .. 4i+3] and b[4i .. 4i+3]; result i is 1 for overlap.
 /// Throws std::invalid_argument for an unknown index or unequal arrays.

@@ -21,6 +21,7 @@
 // (tetrahedron_pair.cuh); the entry points (checkCollisionSAT...) put them
 // there.
 
+#include "vorx_tetrahedron/common/any_index.cuh"
 #include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
 
 namespace vorx::narrow_phase {
@@ -39,8 +40,10 @@ struct FaceOfTetrahedron {
   int base, first, second;  // normal = (V[first] - V[base]) x (V[second] - V[base])
 };
 
-// Outward normals for positively oriented tetrahedra.
-__host__ __device__ __forceinline__ FaceOfTetrahedron faceOfTetrahedron(int face) {
+// Outward normals for positively oriented tetrahedra. The loops below take a
+// face or edge from these tables as a constexpr: evaluated by the compiler,
+// the vertex indices are constants, which keeps the vertices in registers.
+__host__ __device__ __forceinline__ constexpr FaceOfTetrahedron faceOfTetrahedron(int face) {
   switch (face) {
     case 0: return {0, 1, 3};
     case 1: return {1, 2, 3};
@@ -49,16 +52,26 @@ __host__ __device__ __forceinline__ FaceOfTetrahedron faceOfTetrahedron(int face
   }
 }
 
-__host__ __device__ __forceinline__ float3 faceNormal(const float3* const* V, int face) {
-  const FaceOfTetrahedron f = faceOfTetrahedron(face);
-  return cross(sub(*V[f.first], *V[f.base]), sub(*V[f.second], *V[f.base]));
+template <int kFace>
+__host__ __device__ __forceinline__ float3 faceNormal(const TetVertices& V) {
+  constexpr FaceOfTetrahedron f = faceOfTetrahedron(kFace);
+  return cross(sub(V.v[f.first], V.v[f.base]), sub(V.v[f.second], V.v[f.base]));
+}
+
+__host__ __device__ __forceinline__ float3 faceNormal(const TetVertices& V, int face) {
+  switch (face) {
+    case 0: return faceNormal<0>(V);
+    case 1: return faceNormal<1>(V);
+    case 2: return faceNormal<2>(V);
+    default: return faceNormal<3>(V);
+  }
 }
 
 struct EdgeOfTetrahedron {
   int p, q;  // edge vector V[p] - V[q]
 };
 
-__host__ __device__ __forceinline__ EdgeOfTetrahedron edgeOfTetrahedron(int edge) {
+__host__ __device__ __forceinline__ constexpr EdgeOfTetrahedron edgeOfTetrahedron(int edge) {
   switch (edge) {
     case 0: return {0, 1};
     case 1: return {0, 2};
@@ -70,10 +83,11 @@ __host__ __device__ __forceinline__ EdgeOfTetrahedron edgeOfTetrahedron(int edge
 }
 
 /// The six edge vectors of V in table order.
-__host__ __device__ __forceinline__ void edgeVectors(const float3* const* V, float3* edges) {
+__host__ __device__ __forceinline__ void edgeVectors(const TetVertices& V, float3* edges) {
+  VORX_UNROLL
   for (int k = 0; k < 6; ++k) {
     const EdgeOfTetrahedron e = edgeOfTetrahedron(k);
-    edges[k] = sub(*V[e.p], *V[e.q]);
+    edges[k] = sub(V.v[e.p], V.v[e.q]);
   }
 }
 
@@ -86,39 +100,38 @@ __host__ __device__ __forceinline__ float planeTolerance(const float3& n, float 
 }
 
 /// True when no vertex of V lies inside the plane (p, n) by more than the tolerance.
-__host__ __device__ __forceinline__ bool verticesOutside(const float3* const* V, const float3& p, const float3& n,
+__host__ __device__ __forceinline__ bool verticesOutside(const TetVertices& V, const float3& p, const float3& n,
                                                          float span) {
   const float tolerance = planeTolerance(n, span);
-  for (int i = 0; i < 4; ++i) {
-    if (planeDistance(*V[i], p, n) < -tolerance) return false;
-  }
-  return true;
+  return !anyIndex<4>([&](auto i) { return planeDistance(V.v[i], p, n) < -tolerance; });
 }
 
 /// +1: some vertices beyond +tolerance and none beyond -tolerance; 0: both;
-/// -1: none beyond +tolerance. The vertices `onPlane` (an edge's endpoints,
-/// or none) are left out: they lie on the plane by construction.
-__host__ __device__ __forceinline__ int verticesSide(const float3* const* V, const float3& p, const float3& n,
-                                                     float span, EdgeOfTetrahedron onPlane = {-1, -1}) {
+/// -1: none beyond +tolerance. The vertices kOnPlaneP and kOnPlaneQ (an
+/// edge's endpoints, or none) are left out: they lie on the plane by
+/// construction.
+template <int kOnPlaneP = -1, int kOnPlaneQ = -1>
+__host__ __device__ __forceinline__ int verticesSide(const TetVertices& V, const float3& p, const float3& n,
+                                                     float span) {
   const float tolerance = planeTolerance(n, span);
   int positive = 0;
   int negative = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (i == onPlane.p || i == onPlane.q) continue;
-    const float d = planeDistance(*V[i], p, n);
+  const bool straddles = anyIndex<4>([&](auto i) {
+    if (i == kOnPlaneP || i == kOnPlaneQ) return false;
+    const float d = planeDistance(V.v[i], p, n);
     if (d > tolerance) ++positive;
     if (d < -tolerance) ++negative;
-    if (positive != 0 && negative != 0) return 0;
-  }
+    return positive != 0 && negative != 0;
+  });
+  if (straddles) return 0;
   return positive != 0 ? 1 : -1;
 }
 
-__host__ __device__ __forceinline__ bool separatingFace(const float3* const* A, const float3* const* B, float span) {
-  for (int face = 0; face < 4; ++face) {
-    const float3 n = faceNormal(A, face);
-    if (verticesOutside(B, *A[faceOfTetrahedron(face).base], n, span)) return true;
-  }
-  return false;
+__host__ __device__ __forceinline__ bool separatingFace(const TetVertices& A, const TetVertices& B, float span) {
+  return anyIndex<4>([&](auto face) {
+    constexpr int kFace = decltype(face)::value;
+    return verticesOutside(B, A.v[faceOfTetrahedron(kFace).base], faceNormal<kFace>(A), span);
+  });
 }
 
 __host__ __device__ __forceinline__ bool isParallelEdgePair(const float3& axis, const float3& edgeA,
@@ -135,25 +148,23 @@ __host__ __device__ __forceinline__ bool isParallelEdgePair(const float3& axis, 
 // by a visible gap along n was called colliding. A's side is therefore read
 // from its two other vertices alone.
 template <EdgeAxes kEdgeAxes>
-__host__ __device__ __forceinline__ bool separatingEdgePair(const float3* const* A, const float3* const* B,
+__host__ __device__ __forceinline__ bool separatingEdgePair(const TetVertices& A, const TetVertices& B,
                                                             float span) {
-  float3 edgesA[6];
-  edgeVectors(A, edgesA);
-  for (int k = 0; k < 6; ++k) {
-    const EdgeOfTetrahedron edgeA = edgeOfTetrahedron(k);
-    const float3& reference = *A[edgeA.q];
-    for (int m = 0; m < 6; ++m) {
-      const EdgeOfTetrahedron e = edgeOfTetrahedron(m);
-      const float3 edgeB = sub(*B[e.p], *B[e.q]);
-      const float3 axis = cross(edgesA[k], edgeB);
-      if (kEdgeAxes == EdgeAxes::kSkipParallel && isParallelEdgePair(axis, edgesA[k], edgeB)) continue;
-      const int sideA = verticesSide(A, reference, axis, span, edgeA);
-      if (sideA == 0) continue;
+  return anyIndex<6>([&](auto k) {
+    constexpr EdgeOfTetrahedron edgeA = edgeOfTetrahedron(decltype(k)::value);
+    const float3 edgeVectorA = sub(A.v[edgeA.p], A.v[edgeA.q]);
+    const float3& reference = A.v[edgeA.q];
+    return anyIndex<6>([&](auto m) {
+      constexpr EdgeOfTetrahedron e = edgeOfTetrahedron(decltype(m)::value);
+      const float3 edgeB = sub(B.v[e.p], B.v[e.q]);
+      const float3 axis = cross(edgeVectorA, edgeB);
+      if (kEdgeAxes == EdgeAxes::kSkipParallel && isParallelEdgePair(axis, edgeVectorA, edgeB)) return false;
+      const int sideA = verticesSide<edgeA.p, edgeA.q>(A, reference, axis, span);
+      if (sideA == 0) return false;
       const int sideB = verticesSide(B, reference, axis, span);
-      if (sideA * sideB < 0) return true;
-    }
-  }
-  return false;
+      return sideA * sideB < 0;
+    });
+  });
 }
 
 /// The separating-axis test of a pair already in canonical order and at working scale.
@@ -165,28 +176,25 @@ __host__ __device__ __forceinline__ bool satOverlapAtWorkingScale(const PairAtWo
 }
 
 template <EdgeAxes kEdgeAxes>
-__host__ __device__ __forceinline__ bool satOverlapOrdered(const float3* const* A, const float3* const* B, float span) {
-  PairAtWorkingScale pair;
-  atWorkingScale(A, B, span, pair);
+__host__ __device__ __forceinline__ bool satOverlapOrdered(const TetVertices& A, const TetVertices& B, float span) {
+  const PairAtWorkingScale pair = atWorkingScale(A, B, span);
   return satOverlapAtWorkingScale<kEdgeAxes>(pair);
 }
 
 template <EdgeAxes kEdgeAxes>
-__host__ __device__ __forceinline__ bool satOverlap(const float3* const* A, const float3* const* B) {
-  PairAtWorkingScale pair;
-  canonicalAtWorkingScale(A, B, pair);
+__host__ __device__ __forceinline__ bool satOverlap(const TetVertices& A, const TetVertices& B) {
+  const PairAtWorkingScale pair = canonicalAtWorkingScale(A, B);
   return satOverlapAtWorkingScale<kEdgeAxes>(pair);
 }
 
 /// satOverlap for tetrahedra whose vertices are already in canonical order
 /// (as the grid stores them): the same arithmetic, without ordering them again.
-__host__ __device__ __forceinline__ bool satOverlapCanonical(const float3* const* A, const float3* const* B) {
+__host__ __device__ __forceinline__ bool satOverlapCanonical(const TetVertices& A, const TetVertices& B) {
   return satOverlapOrdered<EdgeAxes::kAll>(A, B, pairSpan(A, B));
 }
 
-__host__ __device__ __forceinline__ bool satOverlapFacesOnly(const float3* const* A, const float3* const* B) {
-  PairAtWorkingScale pair;
-  canonicalAtWorkingScale(A, B, pair);
+__host__ __device__ __forceinline__ bool satOverlapFacesOnly(const TetVertices& A, const TetVertices& B) {
+  const PairAtWorkingScale pair = canonicalAtWorkingScale(A, B);
   return !separatingFace(pair.a, pair.b, pair.span) && !separatingFace(pair.b, pair.a, pair.span);
 }
 
@@ -203,13 +211,14 @@ __host__ __device__ __forceinline__ void replaceIfShallower(float depth, const f
   }
 }
 
-__host__ __device__ __forceinline__ bool verticesOutsideMTV(const float3* const* V, const float3& p, const float3& n,
+__host__ __device__ __forceinline__ bool verticesOutsideMTV(const TetVertices& V, const float3& p, const float3& n,
                                                             float span, float3* mtv, float* mtvDepth) {
   const float tolerance = planeTolerance(n, span);
   float depth = kSmallestNormalFloat;
   bool inside = false;
+  VORX_UNROLL
   for (int i = 0; i < 4; ++i) {
-    const float d = planeDistance(*V[i], p, n);
+    const float d = planeDistance(V.v[i], p, n);
     if (d < -tolerance) {
       inside = true;
       depth = maxf(depth, absf(d));
@@ -220,15 +229,16 @@ __host__ __device__ __forceinline__ bool verticesOutsideMTV(const float3* const*
   return false;
 }
 
-__host__ __device__ __forceinline__ int verticesSideMTV(const float3* const* V, const float3& p, const float3& n,
+__host__ __device__ __forceinline__ int verticesSideMTV(const TetVertices& V, const float3& p, const float3& n,
                                                         float span, float* minNeg, float* maxPos,
                                                         EdgeOfTetrahedron onPlane = {-1, -1}) {
   const float tolerance = planeTolerance(n, span);
   int positive = 0;
   int negative = 0;
+  VORX_UNROLL
   for (int i = 0; i < 4; ++i) {
     if (i == onPlane.p || i == onPlane.q) continue;
-    const float d = planeDistance(*V[i], p, n);
+    const float d = planeDistance(V.v[i], p, n);
     if (d > tolerance) {
       ++positive;
       *maxPos = maxf(*maxPos, d);
@@ -242,25 +252,28 @@ __host__ __device__ __forceinline__ int verticesSideMTV(const float3* const* V, 
   return positive != 0 ? 1 : -1;
 }
 
-__host__ __device__ __forceinline__ bool separatingFaceMTV(const float3* const* A, const float3* const* B, float span,
+__host__ __device__ __forceinline__ bool separatingFaceMTV(const TetVertices& A, const TetVertices& B, float span,
                                                            float3* mtv, float* mtvDepth) {
+  VORX_UNROLL
   for (int face = 0; face < 4; ++face) {
     const float3 n = faceNormal(A, face);
-    if (verticesOutsideMTV(B, *A[faceOfTetrahedron(face).base], n, span, mtv, mtvDepth)) return true;
+    if (verticesOutsideMTV(B, A.v[faceOfTetrahedron(face).base], n, span, mtv, mtvDepth)) return true;
   }
   return false;
 }
 
-__host__ __device__ __forceinline__ bool separatingEdgePairMTV(const float3* const* A, const float3* const* B,
+__host__ __device__ __forceinline__ bool separatingEdgePairMTV(const TetVertices& A, const TetVertices& B,
                                                                float span, float3* mtv, float* mtvDepth) {
   float3 edgesA[6];
   edgeVectors(A, edgesA);
+  VORX_UNROLL
   for (int k = 0; k < 6; ++k) {
     const EdgeOfTetrahedron edgeA = edgeOfTetrahedron(k);
-    const float3& reference = *A[edgeA.q];
+    const float3& reference = A.v[edgeA.q];
+    VORX_UNROLL
     for (int m = 0; m < 6; ++m) {
       const EdgeOfTetrahedron e = edgeOfTetrahedron(m);
-      const float3 axis = cross(edgesA[k], sub(*B[e.p], *B[e.q]));
+      const float3 axis = cross(edgesA[k], sub(B.v[e.p], B.v[e.q]));
       float maxPosA = kSmallestNormalFloat;
       float minNegA = kLargestFloat;
       float maxPosB = kSmallestNormalFloat;
@@ -276,9 +289,8 @@ __host__ __device__ __forceinline__ bool separatingEdgePairMTV(const float3* con
   return false;
 }
 
-__host__ __device__ __forceinline__ bool satOverlapMTV(const float3* const* A, const float3* const* B) {
-  PairAtWorkingScale pair;
-  canonicalAtWorkingScale(A, B, pair);
+__host__ __device__ __forceinline__ bool satOverlapMTV(const TetVertices& A, const TetVertices& B) {
+  const PairAtWorkingScale pair = canonicalAtWorkingScale(A, B);
   float3 mtv = make_float3(0.0f, 0.0f, 0.0f);
   float mtvDepth = kLargestFloat;
   if (separatingFaceMTV(pair.a, pair.b, pair.span, &mtv, &mtvDepth)) return false;

@@ -14,6 +14,11 @@
 // size lies outside [2^-20, 2^20] a test works on a copy scaled by a power of
 // two to size [1, 2): that rounds nothing, so the answer is the one the pair
 // gets at unit size, whatever the units of the mesh.
+//
+// The tests hold a tetrahedron by value (TetVertices) and index its vertices
+// only with constants, in loops that unroll fully: on a GPU the eight
+// vertices of a pair then live in registers, where an array reached through
+// pointers would sit in the thread's local memory, off the chip.
 
 #include <math.h>
 
@@ -21,15 +26,25 @@
 
 namespace vorx::narrow_phase {
 
+/// The four vertices of one tetrahedron.
+struct TetVertices {
+  float3 v[4];
+};
+
+/// A tetrahedron given as four vertex pointers (the OverlapTestFn shape).
+__host__ __device__ __forceinline__ TetVertices tetFromPointers(const float3* const* V) {
+  return TetVertices{{*V[0], *V[1], *V[2], *V[3]}};
+}
+
 __host__ __device__ __forceinline__ bool lexicographicLess(const float3& a, const float3& b) {
   if (a.x != b.x) return a.x < b.x;
   if (a.y != b.y) return a.y < b.y;
   return a.z < b.z;
 }
 
-__host__ __device__ __forceinline__ void orderPair(const float3*& first, const float3*& second) {
-  if (lexicographicLess(*second, *first)) {
-    const float3* swap = first;
+__host__ __device__ __forceinline__ void orderPair(float3& first, float3& second) {
+  if (lexicographicLess(second, first)) {
+    const float3 swap = first;
     first = second;
     second = swap;
   }
@@ -52,19 +67,24 @@ __host__ __device__ __forceinline__ float3 scaledByPowerOfTwo(const float3& v, i
   return make_float3(ldexpf(v.x, shift), ldexpf(v.y, shift), ldexpf(v.z, shift));
 }
 
+__host__ __device__ __forceinline__ void scaleByPowerOfTwo(TetVertices& t, int shift) {
+  VORX_UNROLL
+  for (int k = 0; k < 4; ++k) t.v[k] = scaledByPowerOfTwo(t.v[k], shift);
+}
+
 /// The sign of the signed volume of (V0, V1, V2, V3): positive, negative or
 /// zero (its magnitude is that of the tetrahedron at working scale).
-__host__ __device__ __forceinline__ float orientation(const float3* const* V) {
-  float3 e1 = sub(*V[1], *V[0]);
-  float3 e2 = sub(*V[2], *V[0]);
-  float3 e3 = sub(*V[3], *V[0]);
+__host__ __device__ __forceinline__ float orientation(const TetVertices& V) {
+  float3 e1 = sub(V.v[1], V.v[0]);
+  float3 e2 = sub(V.v[2], V.v[0]);
+  float3 e3 = sub(V.v[3], V.v[0]);
   float size = maxf(maxAbsComponent(e1), maxf(maxAbsComponent(e2), maxAbsComponent(e3)));
   if (size > 3.4028235e+38f) {
     // A tetrahedron wider than the largest float: its edges from halved
     // vertices are finite, and halving changes no sign.
-    e1 = sub(scaledByPowerOfTwo(*V[1], -1), scaledByPowerOfTwo(*V[0], -1));
-    e2 = sub(scaledByPowerOfTwo(*V[2], -1), scaledByPowerOfTwo(*V[0], -1));
-    e3 = sub(scaledByPowerOfTwo(*V[3], -1), scaledByPowerOfTwo(*V[0], -1));
+    e1 = sub(scaledByPowerOfTwo(V.v[1], -1), scaledByPowerOfTwo(V.v[0], -1));
+    e2 = sub(scaledByPowerOfTwo(V.v[2], -1), scaledByPowerOfTwo(V.v[0], -1));
+    e3 = sub(scaledByPowerOfTwo(V.v[3], -1), scaledByPowerOfTwo(V.v[0], -1));
     size = maxf(maxAbsComponent(e1), maxf(maxAbsComponent(e2), maxAbsComponent(e3)));
   }
   const int shift = workingScaleShift(size);
@@ -76,35 +96,32 @@ __host__ __device__ __forceinline__ float orientation(const float3* const* V) {
   return dot(e1, cross(e2, e3));
 }
 
-/// Writes V's four vertex pointers into `out` in canonical order, positively
-/// oriented (negatively when `positive` is false).
-__host__ __device__ __forceinline__ void canonicalOrder(const float3* const* V, const float3** out,
-                                                        bool positive = true) {
-  out[0] = V[0];
-  out[1] = V[1];
-  out[2] = V[2];
-  out[3] = V[3];
+/// V in canonical order, positively oriented (negatively when `positive` is
+/// false).
+__host__ __device__ __forceinline__ TetVertices canonicalOrder(TetVertices V, bool positive = true) {
   // A sorting network for four elements.
-  orderPair(out[0], out[1]);
-  orderPair(out[2], out[3]);
-  orderPair(out[0], out[2]);
-  orderPair(out[1], out[3]);
-  orderPair(out[1], out[2]);
-  const float volume = orientation(out);
+  orderPair(V.v[0], V.v[1]);
+  orderPair(V.v[2], V.v[3]);
+  orderPair(V.v[0], V.v[2]);
+  orderPair(V.v[1], V.v[3]);
+  orderPair(V.v[1], V.v[2]);
+  const float volume = orientation(V);
   if (positive ? volume < 0.0f : volume > 0.0f) {
-    const float3* swap = out[1];
-    out[1] = out[2];
-    out[2] = swap;
+    const float3 swap = V.v[1];
+    V.v[1] = V.v[2];
+    V.v[2] = swap;
   }
+  return V;
 }
 
 /// Corners of the box around both tetrahedra.
-__host__ __device__ __forceinline__ void pairBounds(const float3* const* A, const float3* const* B, float3& lo,
+__host__ __device__ __forceinline__ void pairBounds(const TetVertices& A, const TetVertices& B, float3& lo,
                                                     float3& hi) {
-  lo = *A[0];
-  hi = *A[0];
+  lo = A.v[0];
+  hi = A.v[0];
+  VORX_UNROLL
   for (int i = 0; i < 8; ++i) {
-    const float3& v = i < 4 ? *A[i] : *B[i - 4];
+    const float3& v = i < 4 ? A.v[i] : B.v[i - 4];
     lo = make_float3(minf(lo.x, v.x), minf(lo.y, v.y), minf(lo.z, v.z));
     hi = make_float3(maxf(hi.x, v.x), maxf(hi.y, v.y), maxf(hi.z, v.z));
   }
@@ -112,72 +129,61 @@ __host__ __device__ __forceinline__ void pairBounds(const float3* const* A, cons
 
 /// Largest side of the box around both tetrahedra: the length every
 /// tolerance of a pair test is measured against.
-__host__ __device__ __forceinline__ float pairSpan(const float3* const* A, const float3* const* B) {
+__host__ __device__ __forceinline__ float pairSpan(const TetVertices& A, const TetVertices& B) {
   float3 lo, hi;
   pairBounds(A, B, lo, hi);
   return maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z));
 }
 
-/// A pair as the tests see it: the caller's vertices, or a copy of them scaled
-/// by a power of two where the pair is too small or too large for float
-/// products of its coordinates.
-struct PairAtWorkingScale {
-  float3 scaled[8];
-  const float3* a[4];
-  const float3* b[4];
-  float span;
-};
-
 /// Half the largest side of the box around both tetrahedra, computed from
 /// halved coordinates: finite for any finite coordinates, where the side
 /// itself overflows once the pair spans more than the largest float.
-__host__ __device__ __forceinline__ float halfPairSpan(const float3* const* A, const float3* const* B) {
+__host__ __device__ __forceinline__ float halfPairSpan(const TetVertices& A, const TetVertices& B) {
   float3 lo, hi;
   pairBounds(A, B, lo, hi);
   return maxf(0.5f * hi.x - 0.5f * lo.x, maxf(0.5f * hi.y - 0.5f * lo.y, 0.5f * hi.z - 0.5f * lo.z));
 }
 
+/// A pair as the tests see it: the caller's vertices, scaled by a power of
+/// two where the pair is too small or too large for float products of its
+/// coordinates, and the span its tolerances are measured against.
+struct PairAtWorkingScale {
+  TetVertices a;
+  TetVertices b;
+  float span;
+};
+
 /// The pair (A, B) of span `span` at working scale, in the same vertex order.
 /// A pair of finite coordinates that spans more than the largest float
 /// (span infinite) is scaled by its half span, so that it is tested at unit
 /// size like any other rather than on overflowing products.
-__host__ __device__ __forceinline__ void atWorkingScale(const float3* const* A, const float3* const* B, float span,
-                                                        PairAtWorkingScale& pair) {
+__host__ __device__ __forceinline__ PairAtWorkingScale atWorkingScale(const TetVertices& A, const TetVertices& B,
+                                                                      float span) {
+  PairAtWorkingScale pair{A, B, span};
   int shift = workingScaleShift(span);
   if (span > kLargestWorkingSpan && !(span <= 3.4028235e+38f)) {
     const float half = halfPairSpan(A, B);
     if (half <= 3.4028235e+38f) {  // not NaN: the coordinates are finite
       shift = workingScaleShift(half) - 1;
-      span = 2.0f * ldexpf(half, shift);
+      pair.span = 2.0f * ldexpf(half, shift);
     }
   } else if (shift != 0) {
-    span = ldexpf(span, shift);
+    pair.span = ldexpf(span, shift);
   }
-  if (shift == 0) {
-    for (int k = 0; k < 4; ++k) {
-      pair.a[k] = A[k];
-      pair.b[k] = B[k];
-    }
-    pair.span = span;
-    return;
+  if (shift != 0) {
+    scaleByPowerOfTwo(pair.a, shift);
+    scaleByPowerOfTwo(pair.b, shift);
   }
-  for (int k = 0; k < 8; ++k) pair.scaled[k] = scaledByPowerOfTwo(k < 4 ? *A[k] : *B[k - 4], shift);
-  for (int k = 0; k < 4; ++k) {
-    pair.a[k] = &pair.scaled[k];
-    pair.b[k] = &pair.scaled[k + 4];
-  }
-  pair.span = span;
+  return pair;
 }
 
 /// Both tetrahedra in canonical order, then at working scale: what every
 /// exact pair test starts from.
-__host__ __device__ __forceinline__ void canonicalAtWorkingScale(const float3* const* A, const float3* const* B,
-                                                                 PairAtWorkingScale& pair) {
-  const float3* orderedA[4];
-  const float3* orderedB[4];
-  canonicalOrder(A, orderedA);
-  canonicalOrder(B, orderedB);
-  atWorkingScale(orderedA, orderedB, pairSpan(orderedA, orderedB), pair);
+__host__ __device__ __forceinline__ PairAtWorkingScale canonicalAtWorkingScale(const TetVertices& A,
+                                                                               const TetVertices& B) {
+  const TetVertices orderedA = canonicalOrder(A);
+  const TetVertices orderedB = canonicalOrder(B);
+  return atWorkingScale(orderedA, orderedB, pairSpan(orderedA, orderedB));
 }
 
 }  // namespace vorx::narrow_phase

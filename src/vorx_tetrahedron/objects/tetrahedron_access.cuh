@@ -4,20 +4,23 @@
 
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/common/tetrahedron_geometry.cuh"
+#include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
 
 namespace vorx::cuda {
 
+using narrow_phase::TetVertices;
+
 struct LoadedTetrahedron {
-  float3 v[4];
+  TetVertices vertices;
   TetrahedronBox box;
 };
 
 /// The tetrahedron with vertex indices `tet`.
 __device__ __forceinline__ LoadedTetrahedron loadTetrahedron(const CollObjCuda::CollObjData& object, const uint4& tet) {
   LoadedTetrahedron loaded;
-  gatherTetrahedron(object.d_positions, tet, loaded.v);
-  loaded.box = boxOf(loaded.v);
+  gatherTetrahedron(object.d_positions, tet, loaded.vertices.v);
+  loaded.box = boxOf(loaded.vertices.v);
   return loaded;
 }
 
@@ -33,12 +36,8 @@ __device__ __forceinline__ bool boxesApart(const LoadedTetrahedron& a, const Loa
 }
 
 /// The four vertices of a tetrahedron, without its box.
-struct TetrahedronVertices {
-  float3 v[4];
-};
-
-__device__ __forceinline__ TetrahedronVertices loadVertices(const CollObjCuda::CollObjData& object, const uint4& tet) {
-  TetrahedronVertices vertices;
+__device__ __forceinline__ TetVertices loadVertices(const CollObjCuda::CollObjData& object, const uint4& tet) {
+  TetVertices vertices;
   gatherTetrahedron(object.d_positions, tet, vertices.v);
   return vertices;
 }
@@ -61,12 +60,14 @@ __device__ __forceinline__ CoordinateRange rangeOf(const float4* positions, cons
 /// Decides exactly as the box test of tetrahedron_geometry.cuh.
 __device__ __forceinline__ bool boxesApart(const CollObjCuda::CollObjData& A, const uint4& tetA,
                                            const CollObjCuda::CollObjData& B, const uint4& tetB) {
-  for (float float4::*axis : {&float4::x, &float4::y, &float4::z}) {
+  const auto apartOn = [&](float float4::*axis) {
     const CoordinateRange a = rangeOf(A.d_positions, tetA, axis);
     const CoordinateRange b = rangeOf(B.d_positions, tetB, axis);
-    if (a.hi < b.lo || a.lo > b.hi) return true;
-  }
-  return false;
+    return a.hi < b.lo || a.lo > b.hi;
+  };
+  // Written out axis by axis: a loop over an array of axes would put the
+  // array in local memory on a GPU.
+  return apartOn(&float4::x) || apartOn(&float4::y) || apartOn(&float4::z);
 }
 
 }  // namespace vorx::cuda

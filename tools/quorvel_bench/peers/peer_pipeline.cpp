@@ -19,12 +19,8 @@ float3 toFloat3(const Eigen::Vector3f& p) { return make_float3(p.x(), p.y(), p.z
 
 /// The tetrahedron's vertices in the canonical order every test starts from.
 PackedVertices packCanonical(const Positions& world, const Vector4u& tet) {
-  const float3 v[4] = {toFloat3(world[tet[0]]), toFloat3(world[tet[1]]), toFloat3(world[tet[2]]),
-                       toFloat3(world[tet[3]])};
-  const float3* vertices[4] = {&v[0], &v[1], &v[2], &v[3]};
-  const float3* ordered[4];
-  narrow_phase::canonicalOrder(vertices, ordered);
-  return PackedVertices{{*ordered[0], *ordered[1], *ordered[2], *ordered[3]}};
+  return narrow_phase::canonicalOrder(PackedVertices{
+      {toFloat3(world[tet[0]]), toFloat3(world[tet[1]]), toFloat3(world[tet[2]]), toFloat3(world[tet[3]])}});
 }
 
 void packAll(const Positions& world, const Tetrahedra& tets, std::vector<PackedVertices>& packed, int threads) {
@@ -35,11 +31,7 @@ void packAll(const Positions& world, const Tetrahedra& tets, std::vector<PackedV
 }
 
 /// The grid's inlined SAT on two packed tetrahedra (A's first).
-bool packedOverlap(const PackedVertices& a, const PackedVertices& b) {
-  const float3* va[4] = {&a.v[0], &a.v[1], &a.v[2], &a.v[3]};
-  const float3* vb[4] = {&b.v[0], &b.v[1], &b.v[2], &b.v[3]};
-  return narrow_phase::satOverlapCanonical(va, vb);
-}
+bool packedOverlap(const PackedVertices& a, const PackedVertices& b) { return narrow_phase::satOverlapCanonical(a, b); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "bench_scene.hpp"
 #include "peers/box_peer.hpp"
 #include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
 
 namespace vorx::bench {
 
@@ -25,9 +26,7 @@ struct PeerFrame {
 };
 
 /// A tetrahedron's vertices in canonical order, as the grid packs them.
-struct PackedVertices {
-  float3 v[4];
-};
+using PackedVertices = narrow_phase::TetVertices;
 
 /// The axis-aligned boxes of the tetrahedra (replacing `boxes`), on `threads` threads.
 void tetrahedronBoxes(const Positions& positions, const Tetrahedra& tets, std::vector<TetBox>& boxes,

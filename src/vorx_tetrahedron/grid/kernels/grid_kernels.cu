@@ -1,7 +1,7 @@
 #include "vorx_tetrahedron/grid/kernels/grid_kernels.cuh"
 
+#include "vorx_tetrahedron/common/overlap_call.cuh"
 #include "vorx_tetrahedron/grid/device/grid_insert.cuh"
-#include "vorx_tetrahedron/grid/device/grid_narrow_phase.cuh"
 #include "vorx_tetrahedron/grid/device/occupancy.cuh"
 #include "vorx_tetrahedron/grid/device/pair_batch.cuh"
 #include "vorx_tetrahedron/grid/device/grid_query.cuh"
@@ -25,17 +25,19 @@ __device__ __forceinline__ bool bothMarked(const int2* resultsX, int t, const in
   return device::loadRelaxed(&resultsX[t]).y == frame && device::loadRelaxed(&resultsY[u]).y == frame;
 }
 
-__device__ __forceinline__ void unpack(const PackedTetrahedron& packed, float3* v) {
-  for (int k = 0; k < 4; ++k) v[k] = xyz(packed.v[k]);
+__device__ __forceinline__ TetVertices unpack(const PackedTetrahedron& packed) {
+  TetVertices vertices;
+  VORX_UNROLL
+  for (int k = 0; k < 4; ++k) vertices.v[k] = xyz(packed.v[k]);
+  return vertices;
 }
 
 /// Stores a tetrahedron's vertices in canonical order: every test orders them
 /// so first, and the inlined SAT then starts from them as they are.
 __device__ __forceinline__ void storeCanonical(const LoadedTetrahedron& tet, PackedTetrahedron& packed) {
-  const float3* vertices[4] = {&tet.v[0], &tet.v[1], &tet.v[2], &tet.v[3]};
-  const float3* ordered[4];
-  narrow_phase::canonicalOrder(vertices, ordered);
-  for (int k = 0; k < 4; ++k) packed.v[k] = make_float4(ordered[k]->x, ordered[k]->y, ordered[k]->z, 0.0f);
+  const TetVertices ordered = narrow_phase::canonicalOrder(tet.vertices);
+  VORX_UNROLL
+  for (int k = 0; k < 4; ++k) packed.v[k] = make_float4(ordered.v[k].x, ordered.v[k].y, ordered.v[k].z, 0.0f);
 }
 
 /// The box of the tetrahedron of rank `rank` as the population stored it this frame.
@@ -46,13 +48,10 @@ __device__ __forceinline__ TetrahedronBox storedBox(const GridData& grid, int ob
 
 /// Runs the test on the tetrahedra of ranks ra of A and rb of B (A's first);
 /// on contact marks tetrahedra a and b in their results and returns true.
-__device__ __forceinline__ bool testAndMark(const GridData& grid, GridNarrowPhase narrow, int objectA, int ra, int a,
+template <typename Test>
+__device__ __forceinline__ bool testAndMark(const GridData& grid, const Test& test, int objectA, int ra, int a,
                                             int2* resultsA, int objectB, int rb, int b, int2* resultsB) {
-  float3 va[4];
-  float3 vb[4];
-  unpack(grid.d_packed[objectA][ra], va);
-  unpack(grid.d_packed[objectB][rb], vb);
-  if (!overlaps(narrow, va, vb)) return false;
+  if (!test(unpack(grid.d_packed[objectA][ra]), unpack(grid.d_packed[objectB][rb]))) return false;
   markOnce(resultsA, a, b, grid.frame);
   markOnce(resultsB, b, a, grid.frame);
   return true;
@@ -224,20 +223,21 @@ __global__ void __launch_bounds__(PairSearchPolicy::kMaxBlockThreads)
   batch.flush(pairs, capacity);
 }
 
+template <typename Test>
 __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
-    checkPairCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB,
-                        GridNarrowPhase narrow) {
+    checkPairCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB, Test test) {
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
   testPairsOfBlock(numPairs, &grid.d_status->collisions, [&](int i) {
     const int2 pair = pairs[i];
-    return testAndMark(grid, narrow, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision,
+    return testAndMark(grid, test, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision,
                        B.objectId, pair.y, grid.d_order[B.objectId][pair.y], B.d_indicesCollision);
   });
 }
 
+template <typename Test>
 __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
-    checkPairSelfCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* pObject, GridNarrowPhase narrow) {
+    checkPairSelfCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* pObject, Test test) {
   const CollObjData& object = *pObject;
   const int id = object.objectId;
   const int* order = grid.d_order[id];
@@ -247,13 +247,13 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
     // symmetric on pairs that only touch.
     int2 pair = pairs[i];
     if (order[pair.x] > order[pair.y]) pair = make_int2(pair.y, pair.x);
-    return testAndMark(grid, narrow, id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results);
+    return testAndMark(grid, test, id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results);
   });
 }
 
-template <typename Scheme>
+template <typename Scheme, typename Test>
 __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
-    kCheckCollisionNoPairs(GridData grid, CollObjData* pX, CollObjData* pY, GridNarrowPhase narrow) {
+    kCheckCollisionNoPairs(GridData grid, CollObjData* pX, CollObjData* pY, Test test) {
   const CollObjData& X = *pX;
   const CollObjData& Y = *pY;
   const unsigned int rank = threadIndex();
@@ -262,22 +262,23 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
   const TetrahedronBox box = storedBox(grid, X.objectId, rank);
   const bool self = pX == pY;
   if (!self && !mayMeetOther(grid, Y, box)) return;
-  float3 vertices[4];
-  unpack(grid.d_packed[X.objectId][rank], vertices);
   // A is walked through B's grid first (the driver's order), then B through A's.
   const WalkRole role{self ? static_cast<int>(rank) : -1, !self && X.objectId == 1, grid.halfCell[X.objectId]};
   const int* orderY = grid.d_order[Y.objectId];
   forEachCandidate<Scheme>(grid, Y, box, role, [&](int candidate) {
     const int u = orderY[candidate];
     if (bothMarked(X.d_indicesCollision, own, Y.d_indicesCollision, u, grid.frame)) return;
-    float3 other[4];
-    unpack(grid.d_packed[Y.objectId][candidate], other);
+    // The thread's own vertices are read again for every candidate rather
+    // than held through the walk: registers live across the walk are what
+    // bound this kernel's occupancy on a GPU, and the reads hit the cache.
+    const TetVertices vertices = unpack(grid.d_packed[X.objectId][rank]);
+    const TetVertices other = unpack(grid.d_packed[Y.objectId][candidate]);
     // The tests need not be symmetric on pairs that nearly touch, so every
     // pair is tested in the brute force's order: A's tetrahedron first (also
     // in the walk of B through A's grid), and within one object the lower
     // index first.
     const bool ownFirst = self ? own < u : X.objectId == 0;
-    if (!(ownFirst ? overlaps(narrow, vertices, other) : overlaps(narrow, other, vertices))) return;
+    if (!(ownFirst ? test(vertices, other) : test(other, vertices))) return;
     markOnce(X.d_indicesCollision, own, u, grid.frame);
     markOnce(Y.d_indicesCollision, u, own, grid.frame);
   });
@@ -328,19 +329,27 @@ void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, const GridData&
 }
 
 void launchCheckPairCollisions(dim3 blocks, dim3 threads, const GridData& grid, int numPairs, int2* pairs,
-                               CollObjData* A, CollObjData* B, GridNarrowPhase narrow) {
-  device::launchCooperative<checkPairCollisions>(blocks, threads, grid, numPairs, pairs, A, B, narrow);
+                               CollObjData* A, CollObjData* B, NarrowPhaseChoice narrow) {
+  withOverlapCall<InlinedCanonicalSat>(narrow, [&](auto test) {
+    device::launchCooperative<checkPairCollisions<decltype(test)>>(blocks, threads, grid, numPairs, pairs, A, B,
+                                                                   test);
+  });
 }
 
 void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, const GridData& grid, int numPairs, int2* pairs,
-                                   CollObjData* object, GridNarrowPhase narrow) {
-  device::launchCooperative<checkPairSelfCollisions>(blocks, threads, grid, numPairs, pairs, object, narrow);
+                                   CollObjData* object, NarrowPhaseChoice narrow) {
+  withOverlapCall<InlinedCanonicalSat>(narrow, [&](auto test) {
+    device::launchCooperative<checkPairSelfCollisions<decltype(test)>>(blocks, threads, grid, numPairs, pairs,
+                                                                       object, test);
+  });
 }
 
 void launchCheckCollisionNoPairs(dim3 blocks, dim3 threads, const GridData& grid, CollObjData* X, CollObjData* Y,
-                                 GridNarrowPhase narrow) {
+                                 NarrowPhaseChoice narrow) {
   withProbeScheme(grid.hashMode, [&](auto scheme) {
-    device::launch<kCheckCollisionNoPairs<decltype(scheme)>>(blocks, threads, grid, X, Y, narrow);
+    withOverlapCall<InlinedCanonicalSat>(narrow, [&](auto test) {
+      device::launch<kCheckCollisionNoPairs<decltype(scheme), decltype(test)>>(blocks, threads, grid, X, Y, test);
+    });
   });
 }
 

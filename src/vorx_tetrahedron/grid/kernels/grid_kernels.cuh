@@ -7,12 +7,13 @@
 // trivially copyable view of the grid's buffers, so a kernel reads the
 // grid's sizes and pointers from its parameters instead of from a record in
 // device memory. The kernels that find cells take the probing scheme as a
-// type (probe_scheme.cuh), chosen by the launcher from the record's hashMode.
+// type (probe_scheme.cuh), chosen by the launcher from the record's hashMode;
+// those that test pairs take the overlap test as a type (overlap_call.cuh).
 // Each kernel names the launch policy it is compiled for (launch_policy.hpp).
 
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/common/launch_policy.hpp"
-#include "vorx_tetrahedron/grid/grid_narrow_phase.hpp"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
 #include "vorx_tetrahedron/grid/kernels/grid_launchers.hpp"
 
@@ -63,18 +64,20 @@ __global__ void __launch_bounds__(PairSearchPolicy::kMaxBlockThreads) kFindAllPa
 
 /// Runs the narrow phase on pairs of ranks {a of A, b of B}; colliding ones are counted
 /// and mark both tetrahedra with {partner, frame} unless already marked.
+template <typename Test>
 __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) checkPairCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* A, CollObjData* B,
-                                    GridNarrowPhase narrow);
+                                    Test test);
 
 /// The same for self pairs {a, b} of one object, marking its self results.
+template <typename Test>
 __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) checkPairSelfCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* object,
-                                        GridNarrowPhase narrow);
+                                        Test test);
 
 /// The grid walk of kFindAllPairsGPUHierarchialGlobal with the narrow phase
 /// run at once; a pair whose two tetrahedra are both marked this frame is
 /// skipped. The walk of B (object id 1) through A's grid is taken to follow
 /// A's through B's, and leaves out the pairs that one tests.
-template <typename Scheme>
-__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollisionNoPairs(GridData grid, CollObjData* X, CollObjData* Y, GridNarrowPhase narrow);
+template <typename Scheme, typename Test>
+__global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads) kCheckCollisionNoPairs(GridData grid, CollObjData* X, CollObjData* Y, Test test);
 
 }  // namespace vorx::cuda

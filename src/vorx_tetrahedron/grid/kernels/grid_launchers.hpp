@@ -6,7 +6,7 @@
 // scheme from its hashMode.
 
 #include "vorx_device/runtime.hpp"
-#include "vorx_tetrahedron/grid/grid_narrow_phase.hpp"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/grid_data.hpp"
 
 namespace vorx::cuda {
@@ -26,10 +26,10 @@ void launchFindAllPairs(dim3 blocks, dim3 threads, const GridData& grid, CollObj
 void launchFindAllPairsSelfCollisions(dim3 blocks, dim3 threads, const GridData& grid, CollObjData* object, int2* pairs,
                                       unsigned int capacity);
 void launchCheckPairCollisions(dim3 blocks, dim3 threads, const GridData& grid, int numPairs, int2* pairs, CollObjData* A,
-                               CollObjData* B, GridNarrowPhase narrow);
+                               CollObjData* B, NarrowPhaseChoice narrow);
 void launchCheckPairSelfCollisions(dim3 blocks, dim3 threads, const GridData& grid, int numPairs, int2* pairs,
-                                   CollObjData* object, GridNarrowPhase narrow);
+                                   CollObjData* object, NarrowPhaseChoice narrow);
 void launchCheckCollisionNoPairs(dim3 blocks, dim3 threads, const GridData& grid, CollObjData* X, CollObjData* Y,
-                                 GridNarrowPhase narrow);
+                                 NarrowPhaseChoice narrow);
 
 }  // namespace vorx::cuda
