@@ -9,7 +9,10 @@ that block size.
 
     cuda_resources.py --compile-commands build/cuda/compile_commands.json --out docs/cuda-resources.md [--check]
 
-With --check it exits with 1 when a hot kernel spills.
+With --check it exits with 1 when a hot kernel breaks a rule: no spill
+stores or loads; no stack frame unless STACK_FRAMES names its reason; a
+theoretical occupancy of at least 50% at the launch block size, or of at
+least 25% where OCCUPANCY names the reason.
 """
 
 import argparse
@@ -60,10 +63,44 @@ BLOCK_SIZES = {
 DEFAULT_BLOCK_SIZE = 128
 
 # The hot kernels: the grid's population, pair search and both narrow
-# phases, and the brute force's kernels.
+# phases, and the brute force's kernels, as instantiated for the SAT (the
+# default test, compiled into them). Their instances for a test called
+# through its OverlapTestFn (GJK, SAT-MTV, SAT on faces) are listed but not
+# held to the rules: the pointer's ABI passes the vertices through memory
+# and reserves the callee's registers.
 HOT = {"kStoreTetrahedra", "kPopulateGrid", "kFindAllPairsGPUHierarchialGlobal", "checkPairCollisions",
-       "kCheckCollisionNoPairs", "kCheckCollision", "kCheckCollisionNoLoop", "kCheckSelfCollision",
-       "kCheckSelfCollisionNoLoop"}
+       "checkPairSelfCollisions", "kCheckCollisionNoPairs", "kCheckCollision", "kCheckCollisionNoLoop",
+       "kCheckSelfCollision", "kCheckSelfCollisionNoLoop"}
+CALLED_TEST = "CalledOverlapTest"
+
+MIN_OCCUPANCY = 0.5
+MIN_OCCUPANCY_WITH_REASON = 0.25
+
+# Hot kernels allowed a stack frame, and why.
+STACK_FRAMES = {
+    "kFindAllPairsGPUHierarchialGlobal":
+        "PairBatch's 16 pairs (128 bytes): each thread gathers its candidate pairs and claims places in the "
+        "pair list for all of them with one atomic add, a sixteenth of the atomics on the search's most "
+        "contended counter. The batch is written once and read once per pair, in the L1 cache.",
+}
+
+# Hot kernels allowed an occupancy between 25% and 50%, and why.
+OCCUPANCY = {
+    "kCheckCollisionNoPairs":
+        "the walk and the SAT in one thread (grid mode 5): the walk's state (level frame, cell range, "
+        "probe sequence, chain position and the walker's box) stays live while the inlined SAT uses about "
+        "55 registers. Held to 80 registers it spills about 250 bytes per thread. Mode 2 is the same work "
+        "split in two kernels: the pair search and checkPairCollisions.",
+    "kFindAllPairsGPUHierarchialGlobal":
+        "the walk over levels and cells needs about 80 registers; held to 64 (two blocks of 512) it spills "
+        "12 to 28 bytes for three of the five hashes.",
+    "kCheckCollision":
+        "the loop over B keeps the thread's own tetrahedron (vertices and box, 18 floats) live beside the "
+        "SAT; held to 64 registers it spills 20 bytes.",
+    "kCheckSelfCollision":
+        "as kCheckCollision: the thread's own tetrahedron stays live through the loop; held to 64 registers "
+        "it spills 24 bytes.",
+}
 
 
 @dataclass
@@ -164,11 +201,24 @@ def occupancy(kernel, arch, block):
     return blocks * warps_per_block / limit["warps"]
 
 
+def rules_broken(kernel, base, share):
+    """The rules a hot kernel breaks, as text."""
+    broken = []
+    if kernel.spill_stores or kernel.spill_loads:
+        broken.append(f"spills {kernel.spill_stores} bytes stored, {kernel.spill_loads} loaded")
+    if kernel.stack and base not in STACK_FRAMES:
+        broken.append(f"a {kernel.stack}-byte stack frame without a reason")
+    least = MIN_OCCUPANCY_WITH_REASON if base in OCCUPANCY else MIN_OCCUPANCY
+    if share < least:
+        broken.append(f"occupancy {share:.1%} below {least:.0%}")
+    return broken
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--compile-commands", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--check", action="store_true", help="exit with 1 when a hot kernel spills")
+    parser.add_argument("--check", action="store_true", help="exit with 1 when a hot kernel breaks a rule")
     args = parser.parse_args()
     with open(args.compile_commands) as file:
         entries = [e for e in json.load(file) if e["file"].endswith(".cu") and "/src/vorx_tetrahedron/" in e["file"]]
@@ -182,8 +232,19 @@ def main():
              "kernels take the caller's, 128 by default), from each architecture's registers, warps, blocks and "
              "shared memory per SM (CUDA C++ Programming Guide, technical specifications per compute capability), "
              "registers allocated per warp in units of 256 and warps in groups of 4 (the CUDA Occupancy "
-             "Calculator's model). Hot kernels are marked *.", ""]
-    spilling = []
+             "Calculator's model). Hot kernels are marked *.", "",
+             "Rules for the hot kernels, checked on every architecture (the CUDA build fails on a break): no spill "
+             "stores or loads; no stack frame unless named below with its reason; a theoretical occupancy of at "
+             f"least {MIN_OCCUPANCY:.0%} at the launch block size, or of at least {MIN_OCCUPANCY_WITH_REASON:.0%} "
+             "with the reason given below. Instances for a test called through its function pointer "
+             f"(`{CALLED_TEST}`: GJK, SAT-MTV, SAT on faces) are listed without the mark: the call's ABI passes "
+             "the vertex pointers through local memory and reserves the callee's registers, which no bound on "
+             "the caller changes.", "", "### Stack frames kept", ""]
+    lines += [f"- `{name}`: {reason}" for name, reason in STACK_FRAMES.items()]
+    lines += ["", "### Occupancy below 50%", ""]
+    lines += [f"- `{name}`: {reason}" for name, reason in OCCUPANCY.items()]
+    lines.append("")
+    broken = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
         reports = {(arch, index): pool.submit(compile_for, entry, arch)
                    for arch in ARCHITECTURES for index, entry in enumerate(entries)}
@@ -201,12 +262,13 @@ def main():
             kernel = kernels[mangled]
             name = short_name(names[mangled])
             base = name.split("<")[0]
-            hot = base in HOT
-            if hot and (kernel.spill_stores or kernel.spill_loads):
-                spilling.append(f"sm_{arch} {name}")
+            hot = base in HOT and CALLED_TEST not in name
             if is_ours(names[mangled]):
                 block = BLOCK_SIZES.get(base, DEFAULT_BLOCK_SIZE)
-                launch = f"{block} | {occupancy(kernel, arch, block):.1%}"
+                share = occupancy(kernel, arch, block)
+                launch = f"{block} | {share:.1%}"
+                if hot:
+                    broken += [f"sm_{arch} {name}: {rule}" for rule in rules_broken(kernel, base, share)]
             else:
                 launch = "CUB's policy | -"  # Thrust's sorts and scans choose their own blocks
             lines.append(f"| {name}{' *' if hot else ''} | {kernel.registers} | {kernel.stack} | "
@@ -215,8 +277,8 @@ def main():
     with open(args.out, "w") as file:
         file.write("\n".join(lines))
     print(f"wrote {args.out}")
-    if spilling:
-        print("hot kernels that spill: " + ", ".join(spilling))
+    if broken:
+        print("hot kernels that break a rule:\n  " + "\n  ".join(broken))
         if args.check:
             return 1
     return 0
