@@ -104,6 +104,37 @@ std::vector<BenchScene> loadScenes(const BenchOptions& options) {
   return scenes;
 }
 
+/// Holds the self pairs every method counts to the CPU reference's, frame by
+/// frame (the methods are held to each other by their signatures). False on
+/// a difference.
+bool checkSelfPairs(const BenchOptions& options, const BenchScene& scene, const std::vector<MethodRun>& runs) {
+  if (options.overlapTest == 2) {
+    std::cout << "  Self pairs not held to the CPU reference: its GJK is libccd's, which decides touching pairs "
+                 "otherwise.\n";
+    return true;
+  }
+  const int threads = peerThreads(options);
+  for (std::size_t frame = 0; frame < scene.framesA.size(); ++frame) {
+    long reference[2] = {-1, -1};
+    for (const MethodRun& run : runs) {
+      const FrameSignature& ours = run.signatures[frame];
+      if (ours.selfPairsA < 0) continue;
+      if (reference[0] < 0) {
+        reference[0] = referenceSelfPairs(scene.framesA[frame], scene.tetsA, options.overlapTest, threads);
+        reference[1] = referenceSelfPairs(scene.framesB[frame], scene.tetsB, options.overlapTest, threads);
+      }
+      if (ours.selfPairsA == reference[0] && ours.selfPairsB == reference[1]) continue;
+      std::cout << "  DISAGREEMENT on frame " << frame << ": " << run.label << " counts " << ours.selfPairsA
+                << " / " << ours.selfPairsB << " self pairs, the CPU reference " << reference[0] << " / "
+                << reference[1] << '\n';
+      return false;
+    }
+  }
+  std::cout << "  Self pairs: every method that counts them counts those of the CPU reference's test on every "
+               "frame.\n";
+  return true;
+}
+
 /// Runs, reports and writes the files of one scene; false on disagreement.
 bool benchmarkScene(const BenchOptions& options, const BenchScene& scene, std::vector<std::string>& files) {
   std::cout << "\n== " << scene.name << ": " << scene.tetsA.size() << " + " << scene.tetsB.size() << " tetrahedra, "
@@ -117,13 +148,8 @@ bool benchmarkScene(const BenchOptions& options, const BenchScene& scene, std::v
   if (runs.empty()) return true;
 
   printSceneReport(std::cout, scene, runs);
-  bool agree = true;
-  if (options.selfCollisions) {
-    std::cout << "  Agreement between methods not checked: with self-collisions they report different partners.\n";
-    agree = reportFaults(std::cout, runs);
-  } else {
-    agree = checkAgreement(std::cout, runs);
-  }
+  bool agree = checkAgreement(std::cout, runs);
+  if (options.selfCollisions) agree = checkSelfPairs(options, scene, runs) && agree;
   for (const MethodRun& run : runs) {
     if (auto path = demo::writeBenchmarkFile(options.out, run.header, run.recording)) files.push_back(*path);
   }

@@ -1,5 +1,6 @@
 #include "method_runs.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "logic/collision_query.hpp"
@@ -89,11 +90,11 @@ bool referenceOverlap(const Positions& worldA, const Vector4u& a, const Position
 /// Holds every partner a method reports on a frame to the CPU reference:
 /// each must collide with the tetrahedron that names it. GJK's partners are
 /// not held to it (the reference's GJK is libccd's, whose decisions on
-/// touching pairs differ from ours), nor self-collision runs' (whose
-/// partners may lie in the same mesh).
-void checkPartners(MethodRun& run, const BenchScene& scene, int frame, int overlapTest, bool selfCollisions,
+/// touching pairs differ from ours). The partners are in the other mesh,
+/// with self-collisions too: those are counted, not reported per tetrahedron.
+void checkPartners(MethodRun& run, const BenchScene& scene, int frame, int overlapTest,
                    const std::vector<int>& answersA, const std::vector<int>& answersB) {
-  if (selfCollisions || overlapTest == 2) return;
+  if (overlapTest == 2) return;
   const Positions& worldA = scene.framesA[frame];
   const Positions& worldB = scene.framesB[frame];
   // `own`'s tetrahedron t names `partners[t]` of the other mesh.
@@ -121,8 +122,10 @@ void addFault(MethodRun& run, const std::string& text) {
 
 bool FrameSignature::operator==(const FrameSignature& other) const {
   const bool pairsComparable = pairs >= 0 && other.pairs >= 0;
+  const bool selfComparable = selfPairsA >= 0 && other.selfPairsA >= 0;
   return collidingA == other.collidingA && collidingB == other.collidingB && digest == other.digest &&
-         (!pairsComparable || pairs == other.pairs);
+         (!pairsComparable || pairs == other.pairs) &&
+         (!selfComparable || (selfPairsA == other.selfPairsA && selfPairsB == other.selfPairsB));
 }
 
 FrameSignature signatureOf(const std::vector<int>& answersA, const std::vector<int>& answersB, long pairs) {
@@ -164,11 +167,15 @@ MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSetting
 
   // The CPU reference and the grid's walk without a pair list count no pairs.
   const bool countsPairs = settings.method != demo::kMethodCpu && settings.method != demo::kMethodVorxNoPairs;
+  const bool countsSelfPairs = settings.selfCollisions && countsPairs;
   playFrames(run, static_cast<int>(scene.framesA.size()), runs, progress, [&](int frame, FrameSignature& signature) {
     const demo::QueryResult result = query.run(settings, scene.framesA[frame], scene.framesB[frame]);
     signature = signatureOf(*result.answersA, *result.answersB, countsPairs ? query.facade().numCollisionPairs : -1);
-    checkPartners(run, scene, frame, settings.overlapTest, settings.selfCollisions, *result.answersA,
-                  *result.answersB);
+    if (countsSelfPairs) {
+      signature.selfPairsA = query.facade().numSelfColPairsA;
+      signature.selfPairsB = query.facade().numSelfColPairsB;
+    }
+    checkPartners(run, scene, frame, settings.overlapTest, *result.answersA, *result.answersB);
     return query.benchmarkRow(settings, result);
   });
   return run;
@@ -195,7 +202,7 @@ MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int th
   playFrames(run, static_cast<int>(scene.framesA.size()), runs, progress, [&](int frame, FrameSignature& signature) {
     pipeline.run(scene.framesA[frame], scene.tetsA, scene.framesB[frame], scene.tetsB, result);
     signature = signatureOf(result.answersA, result.answersB, result.collidingPairs);
-    checkPartners(run, scene, frame, 0, false, result.answersA, result.answersB);
+    checkPartners(run, scene, frame, 0, result.answersA, result.answersB);
     const auto count = [](int value) { return static_cast<float>(value); };
     return std::vector<float>{result.hostTime,
                               result.hostTime,
@@ -208,6 +215,31 @@ MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int th
                               count(result.collidingPairs)};
   });
   return run;
+}
+
+long referenceSelfPairs(const Positions& world, const Tetrahedra& tets, int overlapTest, int threads) {
+  std::vector<TetBox> boxes;
+  tetrahedronBoxes(world, tets, boxes, threads);
+  // Sweep along x: each tetrahedron meets the later ones whose boxes start
+  // before its own ends, and every pair is tested once.
+  std::vector<int> order(tets.size());
+  for (std::size_t t = 0; t < order.size(); ++t) order[t] = static_cast<int>(t);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[a].lo[0] < boxes[b].lo[0]; });
+  const auto count = static_cast<long>(order.size());
+  long pairs = 0;
+#pragma omp parallel for schedule(dynamic, 64) num_threads(threads) reduction(+ : pairs)
+  for (long i = 0; i < count; ++i) {
+    const TetBox& a = boxes[order[i]];
+    for (long j = i + 1; j < count && boxes[order[j]].lo[0] <= a.hi[0]; ++j) {
+      const TetBox& b = boxes[order[j]];
+      if (a.hi[1] < b.lo[1] || b.hi[1] < a.lo[1] || a.hi[2] < b.lo[2] || b.hi[2] < a.lo[2]) continue;
+      const int lower = std::min(order[i], order[j]);
+      const int upper = std::max(order[i], order[j]);
+      // The lower index first, as every method orders a pair within one mesh.
+      if (referenceOverlap(world, tets[lower], world, tets[upper], overlapTest)) ++pairs;
+    }
+  }
+  return pairs;
 }
 
 }  // namespace vorx::bench

@@ -22,6 +22,8 @@ struct FrameSignature {
   int collidingA = 0;
   int collidingB = 0;
   long pairs = -1;          ///< colliding pairs, -1 where the method does not count them
+  long selfPairsA = -1;     ///< colliding pairs within A, -1 where not counted
+  long selfPairsB = -1;
   std::uint64_t digest = 0; ///< of the indices of the colliding tetrahedra of A and of B
   bool operator==(const FrameSignature& other) const;
 };
@@ -57,5 +59,10 @@ MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSetting
 
 /// The same for a peer, with its boxes, broad phase and our SAT.
 MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int threads, const Progress& progress);
+
+/// The colliding pairs within one mesh by the CPU reference's test
+/// `overlapTest` (the SAT family), on every pair whose boxes overlap, on
+/// `threads` threads.
+long referenceSelfPairs(const Positions& world, const Tetrahedra& tets, int overlapTest, int threads);
 
 }  // namespace vorx::bench
