@@ -11,7 +11,8 @@ cmake -S . -B build/cuda -DQUORVEL_BACKEND=cuda -DCMAKE_BUILD_TYPE=Release -DCMA
 cmake --build build/cuda -j"$(nproc)"
 
 # What a GPU would do with the kernels, regenerated from this build; fails
-# when a hot kernel spills.
+# when a hot kernel breaks a rule (spills, a stack frame or low occupancy
+# without a reason).
 scripts/cuda-resources.sh build/cuda/compile_commands.json
 
 # Without an NVIDIA GPU nothing built here can run, but device choice must

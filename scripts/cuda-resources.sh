@@ -3,7 +3,8 @@
 # (docs/cuda-resources.md): registers, stack frames, spills, shared memory
 # and theoretical occupancy per kernel, for every architecture the build
 # targets. Needs a CUDA build's compile commands (scripts/build-cuda.sh
-# exports them); fails when a hot kernel spills.
+# exports them); fails when a hot kernel breaks a rule (spills, a stack
+# frame or low occupancy without a reason).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PATH="${CUDA_PATH:-/usr/local/cuda}/bin:$PATH"
