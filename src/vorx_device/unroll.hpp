@@ -14,3 +14,13 @@
 #else
 #define VORX_UNROLL
 #endif
+
+// VORX_INLINE_LAMBDA after a lambda's parameters asks the host compiler to
+// inline the lambda where it is called: GCC keeps the small lambdas that
+// unrolled loops call (vorx_tetrahedron/common/any_index.cuh) as calls,
+// dozens per pair test. nvcc inlines device lambdas by itself.
+#if !defined(__CUDACC__) && defined(__GNUC__)
+#define VORX_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define VORX_INLINE_LAMBDA
+#endif

@@ -1,7 +1,7 @@
 #pragma once
 // anyIndex<N>(f): f(I) for I = 0, 1, ..., N - 1 in turn, each I a
 // compile-time constant (std::integral_constant), stopping at the first that
-// returns true. Loops over a tetrahedron's vertices, faces and edges are
+// returns true; forEachIndex<N>(f) the same without stopping. Loops over a tetrahedron's vertices, faces and edges are
 // written with it where an early exit would keep a compiler from unrolling
 // them: nvcc, compiling relocatable device code, leaves such loops rolled
 // even under #pragma unroll, and the per-thread arrays they index then live
@@ -21,11 +21,21 @@ __host__ __device__ __forceinline__ bool anyIndex(F& f, std::integer_sequence<in
   return (f(std::integral_constant<int, I>{}) || ...);
 }
 
+template <typename F, int... I>
+__host__ __device__ __forceinline__ void forEachIndex(F& f, std::integer_sequence<int, I...>) {
+  (f(std::integral_constant<int, I>{}), ...);
+}
+
 }  // namespace detail
 
 template <int N, typename F>
 __host__ __device__ __forceinline__ bool anyIndex(F&& f) {
   return detail::anyIndex(f, std::make_integer_sequence<int, N>{});
+}
+
+template <int N, typename F>
+__host__ __device__ __forceinline__ void forEachIndex(F&& f) {
+  detail::forEachIndex(f, std::make_integer_sequence<int, N>{});
 }
 
 }  // namespace vorx

@@ -82,15 +82,6 @@ __host__ __device__ __forceinline__ constexpr EdgeOfTetrahedron edgeOfTetrahedro
   }
 }
 
-/// The six edge vectors of V in table order.
-__host__ __device__ __forceinline__ void edgeVectors(const TetVertices& V, float3* edges) {
-  VORX_UNROLL
-  for (int k = 0; k < 6; ++k) {
-    const EdgeOfTetrahedron e = edgeOfTetrahedron(k);
-    edges[k] = sub(V.v[e.p], V.v[e.q]);
-  }
-}
-
 __host__ __device__ __forceinline__ float planeDistance(const float3& v, const float3& p, const float3& n) {
   return n.x * (v.x - p.x) + n.y * (v.y - p.y) + n.z * (v.z - p.z);
 }
@@ -103,7 +94,7 @@ __host__ __device__ __forceinline__ float planeTolerance(const float3& n, float 
 __host__ __device__ __forceinline__ bool verticesOutside(const TetVertices& V, const float3& p, const float3& n,
                                                          float span) {
   const float tolerance = planeTolerance(n, span);
-  return !anyIndex<4>([&](auto i) { return planeDistance(V.v[i], p, n) < -tolerance; });
+  return !anyIndex<4>([&](auto i) VORX_INLINE_LAMBDA { return planeDistance(V.v[i], p, n) < -tolerance; });
 }
 
 /// +1: some vertices beyond +tolerance and none beyond -tolerance; 0: both;
@@ -116,7 +107,7 @@ __host__ __device__ __forceinline__ int verticesSide(const TetVertices& V, const
   const float tolerance = planeTolerance(n, span);
   int positive = 0;
   int negative = 0;
-  const bool straddles = anyIndex<4>([&](auto i) {
+  const bool straddles = anyIndex<4>([&](auto i) VORX_INLINE_LAMBDA {
     if (i == kOnPlaneP || i == kOnPlaneQ) return false;
     const float d = planeDistance(V.v[i], p, n);
     if (d > tolerance) ++positive;
@@ -128,7 +119,7 @@ __host__ __device__ __forceinline__ int verticesSide(const TetVertices& V, const
 }
 
 __host__ __device__ __forceinline__ bool separatingFace(const TetVertices& A, const TetVertices& B, float span) {
-  return anyIndex<4>([&](auto face) {
+  return anyIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
     constexpr int kFace = decltype(face)::value;
     return verticesOutside(B, A.v[faceOfTetrahedron(kFace).base], faceNormal<kFace>(A), span);
   });
@@ -150,11 +141,11 @@ __host__ __device__ __forceinline__ bool isParallelEdgePair(const float3& axis, 
 template <EdgeAxes kEdgeAxes>
 __host__ __device__ __forceinline__ bool separatingEdgePair(const TetVertices& A, const TetVertices& B,
                                                             float span) {
-  return anyIndex<6>([&](auto k) {
+  return anyIndex<6>([&](auto k) VORX_INLINE_LAMBDA {
     constexpr EdgeOfTetrahedron edgeA = edgeOfTetrahedron(decltype(k)::value);
     const float3 edgeVectorA = sub(A.v[edgeA.p], A.v[edgeA.q]);
     const float3& reference = A.v[edgeA.q];
-    return anyIndex<6>([&](auto m) {
+    return anyIndex<6>([&](auto m) VORX_INLINE_LAMBDA {
       constexpr EdgeOfTetrahedron e = edgeOfTetrahedron(decltype(m)::value);
       const float3 edgeB = sub(B.v[e.p], B.v[e.q]);
       const float3 axis = cross(edgeVectorA, edgeB);
@@ -216,28 +207,27 @@ __host__ __device__ __forceinline__ bool verticesOutsideMTV(const TetVertices& V
   const float tolerance = planeTolerance(n, span);
   float depth = kSmallestNormalFloat;
   bool inside = false;
-  VORX_UNROLL
-  for (int i = 0; i < 4; ++i) {
+  forEachIndex<4>([&](auto i) VORX_INLINE_LAMBDA {
     const float d = planeDistance(V.v[i], p, n);
     if (d < -tolerance) {
       inside = true;
       depth = maxf(depth, absf(d));
     }
-  }
+  });
   if (!inside) return true;
   replaceIfShallower(depth, n, mtv, mtvDepth);
   return false;
 }
 
+/// verticesSide, tracking on the way the deepest distances on either side.
+template <int kOnPlaneP = -1, int kOnPlaneQ = -1>
 __host__ __device__ __forceinline__ int verticesSideMTV(const TetVertices& V, const float3& p, const float3& n,
-                                                        float span, float* minNeg, float* maxPos,
-                                                        EdgeOfTetrahedron onPlane = {-1, -1}) {
+                                                        float span, float* minNeg, float* maxPos) {
   const float tolerance = planeTolerance(n, span);
   int positive = 0;
   int negative = 0;
-  VORX_UNROLL
-  for (int i = 0; i < 4; ++i) {
-    if (i == onPlane.p || i == onPlane.q) continue;
+  forEachIndex<4>([&](auto i) VORX_INLINE_LAMBDA {
+    if (i == kOnPlaneP || i == kOnPlaneQ) return;
     const float d = planeDistance(V.v[i], p, n);
     if (d > tolerance) {
       ++positive;
@@ -247,46 +237,41 @@ __host__ __device__ __forceinline__ int verticesSideMTV(const TetVertices& V, co
       ++negative;
       *minNeg = minf(*minNeg, d);
     }
-  }
+  });
   if (positive != 0 && negative != 0) return 0;
   return positive != 0 ? 1 : -1;
 }
 
 __host__ __device__ __forceinline__ bool separatingFaceMTV(const TetVertices& A, const TetVertices& B, float span,
                                                            float3* mtv, float* mtvDepth) {
-  VORX_UNROLL
-  for (int face = 0; face < 4; ++face) {
-    const float3 n = faceNormal(A, face);
-    if (verticesOutsideMTV(B, A.v[faceOfTetrahedron(face).base], n, span, mtv, mtvDepth)) return true;
-  }
-  return false;
+  return anyIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
+    constexpr int kFace = decltype(face)::value;
+    return verticesOutsideMTV(B, A.v[faceOfTetrahedron(kFace).base], faceNormal<kFace>(A), span, mtv, mtvDepth);
+  });
 }
 
 __host__ __device__ __forceinline__ bool separatingEdgePairMTV(const TetVertices& A, const TetVertices& B,
                                                                float span, float3* mtv, float* mtvDepth) {
-  float3 edgesA[6];
-  edgeVectors(A, edgesA);
-  VORX_UNROLL
-  for (int k = 0; k < 6; ++k) {
-    const EdgeOfTetrahedron edgeA = edgeOfTetrahedron(k);
+  return anyIndex<6>([&](auto k) VORX_INLINE_LAMBDA {
+    constexpr EdgeOfTetrahedron edgeA = edgeOfTetrahedron(decltype(k)::value);
+    const float3 edgeVectorA = sub(A.v[edgeA.p], A.v[edgeA.q]);
     const float3& reference = A.v[edgeA.q];
-    VORX_UNROLL
-    for (int m = 0; m < 6; ++m) {
-      const EdgeOfTetrahedron e = edgeOfTetrahedron(m);
-      const float3 axis = cross(edgesA[k], sub(B.v[e.p], B.v[e.q]));
+    return anyIndex<6>([&](auto m) VORX_INLINE_LAMBDA {
+      constexpr EdgeOfTetrahedron e = edgeOfTetrahedron(decltype(m)::value);
+      const float3 axis = cross(edgeVectorA, sub(B.v[e.p], B.v[e.q]));
       float maxPosA = kSmallestNormalFloat;
       float minNegA = kLargestFloat;
       float maxPosB = kSmallestNormalFloat;
       float minNegB = kLargestFloat;
       // A's side from its vertices off the edge, as in separatingEdgePair.
-      const int sideA = verticesSideMTV(A, reference, axis, span, &minNegA, &maxPosA, edgeA);
+      const int sideA = verticesSideMTV<edgeA.p, edgeA.q>(A, reference, axis, span, &minNegA, &maxPosA);
       const int sideB = verticesSideMTV(B, reference, axis, span, &minNegB, &maxPosB);
       if (sideA * sideB < 0) return true;
       replaceIfShallower(absf(maxPosB - minNegA), axis, mtv, mtvDepth);
       replaceIfShallower(absf(maxPosA - minNegB), axis, mtv, mtvDepth);
-    }
-  }
-  return false;
+      return false;
+    });
+  });
 }
 
 __host__ __device__ __forceinline__ bool satOverlapMTV(const TetVertices& A, const TetVertices& B) {
