@@ -1,11 +1,12 @@
 #pragma once
 // anyIndex<N>(f): f(I) for I = 0, 1, ..., N - 1 in turn, each I a
 // compile-time constant (std::integral_constant), stopping at the first that
-// returns true; forEachIndex<N>(f) the same without stopping. Loops over a tetrahedron's vertices, faces and edges are
-// written with it where an early exit would keep a compiler from unrolling
-// them: nvcc, compiling relocatable device code, leaves such loops rolled
-// even under #pragma unroll, and the per-thread arrays they index then live
-// in local memory instead of registers.
+// returns true; forEachIndex<N>(f) the same without stopping.
+//
+// The loops over a tetrahedron's vertices, faces and edges are written with
+// them: nvcc, compiling relocatable device code, leaves a loop with an early
+// exit rolled even under #pragma unroll, and the per-thread arrays it indexes
+// then live in local memory instead of registers.
 
 #include <type_traits>
 #include <utility>
