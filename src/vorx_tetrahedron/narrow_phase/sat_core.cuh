@@ -138,23 +138,36 @@ __host__ __device__ __forceinline__ bool isParallelEdgePair(const float3& axis, 
 // beyond the tolerance, A then seems to straddle the plane, and a pair apart
 // by a visible gap along n was called colliding. A's side is therefore read
 // from its two other vertices alone.
-template <EdgeAxes kEdgeAxes>
-__host__ __device__ __forceinline__ bool separatingEdgePair(const TetVertices& A, const TetVertices& B,
-                                                            float span) {
+/// Calls visit(edgeOfA, reference, axis, edgeVectorA, edgeVectorB) for the
+/// 36 edge-pair axes eA x eB in the order the tests try them, A's edges
+/// outermost, until visit returns true (and then returns true). edgeOfA is
+/// A's edge index as a compile-time constant; reference is the endpoint of
+/// A's edge that the axis plane passes through.
+template <typename Visit>
+__host__ __device__ __forceinline__ bool anyEdgePairAxis(const TetVertices& A, const TetVertices& B, Visit&& visit) {
   return anyIndex<6>([&](auto k) VORX_INLINE_LAMBDA {
     constexpr EdgeOfTetrahedron edgeA = edgeOfTetrahedron(decltype(k)::value);
     const float3 edgeVectorA = sub(A.v[edgeA.p], A.v[edgeA.q]);
     const float3& reference = A.v[edgeA.q];
     return anyIndex<6>([&](auto m) VORX_INLINE_LAMBDA {
       constexpr EdgeOfTetrahedron e = edgeOfTetrahedron(decltype(m)::value);
-      const float3 edgeB = sub(B.v[e.p], B.v[e.q]);
-      const float3 axis = cross(edgeVectorA, edgeB);
-      if (kEdgeAxes == EdgeAxes::kSkipParallel && isParallelEdgePair(axis, edgeVectorA, edgeB)) return false;
-      const int sideA = verticesSide<edgeA.p, edgeA.q>(A, reference, axis, span);
-      if (sideA == 0) return false;
-      const int sideB = verticesSide(B, reference, axis, span);
-      return sideA * sideB < 0;
+      const float3 edgeVectorB = sub(B.v[e.p], B.v[e.q]);
+      return visit(k, reference, cross(edgeVectorA, edgeVectorB), edgeVectorA, edgeVectorB);
     });
+  });
+}
+
+template <EdgeAxes kEdgeAxes>
+__host__ __device__ __forceinline__ bool separatingEdgePair(const TetVertices& A, const TetVertices& B,
+                                                            float span) {
+  return anyEdgePairAxis(A, B, [&](auto k, const float3& reference, const float3& axis, const float3& edgeA,
+                                   const float3& edgeB) VORX_INLINE_LAMBDA {
+    if (kEdgeAxes == EdgeAxes::kSkipParallel && isParallelEdgePair(axis, edgeA, edgeB)) return false;
+    constexpr EdgeOfTetrahedron onPlane = edgeOfTetrahedron(decltype(k)::value);
+    const int sideA = verticesSide<onPlane.p, onPlane.q>(A, reference, axis, span);
+    if (sideA == 0) return false;
+    const int sideB = verticesSide(B, reference, axis, span);
+    return sideA * sideB < 0;
   });
 }
 
@@ -252,25 +265,20 @@ __host__ __device__ __forceinline__ bool separatingFaceMTV(const TetVertices& A,
 
 __host__ __device__ __forceinline__ bool separatingEdgePairMTV(const TetVertices& A, const TetVertices& B,
                                                                float span, float3* mtv, float* mtvDepth) {
-  return anyIndex<6>([&](auto k) VORX_INLINE_LAMBDA {
-    constexpr EdgeOfTetrahedron edgeA = edgeOfTetrahedron(decltype(k)::value);
-    const float3 edgeVectorA = sub(A.v[edgeA.p], A.v[edgeA.q]);
-    const float3& reference = A.v[edgeA.q];
-    return anyIndex<6>([&](auto m) VORX_INLINE_LAMBDA {
-      constexpr EdgeOfTetrahedron e = edgeOfTetrahedron(decltype(m)::value);
-      const float3 axis = cross(edgeVectorA, sub(B.v[e.p], B.v[e.q]));
-      float maxPosA = kSmallestNormalFloat;
-      float minNegA = kLargestFloat;
-      float maxPosB = kSmallestNormalFloat;
-      float minNegB = kLargestFloat;
-      // A's side from its vertices off the edge, as in separatingEdgePair.
-      const int sideA = verticesSideMTV<edgeA.p, edgeA.q>(A, reference, axis, span, &minNegA, &maxPosA);
-      const int sideB = verticesSideMTV(B, reference, axis, span, &minNegB, &maxPosB);
-      if (sideA * sideB < 0) return true;
-      replaceIfShallower(absf(maxPosB - minNegA), axis, mtv, mtvDepth);
-      replaceIfShallower(absf(maxPosA - minNegB), axis, mtv, mtvDepth);
-      return false;
-    });
+  return anyEdgePairAxis(A, B, [&](auto k, const float3& reference, const float3& axis, const float3&,
+                                   const float3&) VORX_INLINE_LAMBDA {
+    constexpr EdgeOfTetrahedron onPlane = edgeOfTetrahedron(decltype(k)::value);
+    float maxPosA = kSmallestNormalFloat;
+    float minNegA = kLargestFloat;
+    float maxPosB = kSmallestNormalFloat;
+    float minNegB = kLargestFloat;
+    // A's side from its vertices off the edge, as in separatingEdgePair.
+    const int sideA = verticesSideMTV<onPlane.p, onPlane.q>(A, reference, axis, span, &minNegA, &maxPosA);
+    const int sideB = verticesSideMTV(B, reference, axis, span, &minNegB, &maxPosB);
+    if (sideA * sideB < 0) return true;
+    replaceIfShallower(absf(maxPosB - minNegA), axis, mtv, mtvDepth);
+    replaceIfShallower(absf(maxPosA - minNegB), axis, mtv, mtvDepth);
+    return false;
   });
 }
 
