@@ -11,7 +11,9 @@
 #include <string>
 
 #include "exact_predicate.hpp"
+#include "tetgen_mesh.hpp"
 #include "tetrahedra.hpp"
+#include "vorx_tetrahedron/cpu_reference/host_vectors.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/narrow_phase/gjk_core.cuh"
 #include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
@@ -179,6 +181,44 @@ TEST(SatBuildingBlocks, SideCodes) {
   EXPECT_EQ(side(0, 1, -1, 0), 0) << "one above, one below";
   EXPECT_EQ(side(-1, -2, 0, 0), -1) << "below and on";
   EXPECT_EQ(side(1e-8f, -1e-8f, 0, 0), -1) << "within the tolerance counts as on";
+}
+
+// The SAT ends the search early when a point lies deep inside both
+// tetrahedra. That must only shorten the search: on random pairs, pairs of a
+// mesh against its deformed copy, nested and flat tetrahedra, the answer is
+// the one of the faces and all 36 edge-pair axes. And it must fire on a good
+// share of colliding pairs, or it only costs time.
+narrow_phase::TetVertices toVertices(const Tet& t) { return ground_truth::toTetVertices(t.pointers().data()); }
+
+TEST(SatSharedDeepPoint, OnlyShortensTheSearch) {
+  const TetMesh mesh = readTetGen(testMeshDirectory() + "/elephant_coarse");
+  std::vector<TetPair> pairs = randomPairs(7, 20000);
+  const TetMesh copy = deformedCopy(mesh, 3, 0.2f);
+  const std::vector<TetPair> meshed = meshPairs(mesh, copy, boxOverlappingPairs(mesh, copy));
+  pairs.insert(pairs.end(), meshed.begin(), meshed.end());
+  const Tet unit = unitTet();
+  const Tet flat = makeTet(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(1, 1, 0));
+  for (float s : {0.001f, 0.1f, 0.5f, 1.0f}) {
+    pairs.emplace_back(unit, unit.scaledBy(s).shiftedBy(V(0.1f, 0.1f, 0.1f)));
+    pairs.emplace_back(flat.shiftedBy(V(0, 0, 0.1f * s)), unit);
+    pairs.emplace_back(unit, flat.scaledBy(s).shiftedBy(V(0.1f, 0.1f, 0.2f)));
+  }
+  int colliding = 0;
+  int shortened = 0;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const narrow_phase::PairAtWorkingScale pair =
+        narrow_phase::canonicalAtWorkingScale(toVertices(pairs[i].first), toVertices(pairs[i].second));
+    const bool faces = !narrow_phase::separatingFace(pair.a, pair.b, pair.span) &&
+                       !narrow_phase::separatingFace(pair.b, pair.a, pair.span);
+    const bool allAxes =
+        faces && !narrow_phase::separatingEdgePair<narrow_phase::EdgeAxes::kAll>(pair.a, pair.b, pair.span);
+    const bool deep = narrow_phase::shareDeepPoint(pair.a, pair.b, pair.span);
+    ASSERT_EQ(narrow_phase::satOverlapAtWorkingScale<narrow_phase::EdgeAxes::kAll>(pair), allAxes) << "pair " << i;
+    ASSERT_TRUE(!deep || allAxes) << "a deep point in a pair that an axis separates, pair " << i;
+    colliding += allAxes;
+    shortened += faces && deep;
+  }
+  EXPECT_GT(shortened, colliding / 4) << shortened << " of " << colliding << " colliding pairs";
 }
 
 TEST(GjkBuildingBlocks, SupportPrefersTheLowerVertexAndNoIterationsMeansNoAnswer) {

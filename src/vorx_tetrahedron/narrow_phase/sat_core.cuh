@@ -171,11 +171,73 @@ __host__ __device__ __forceinline__ bool separatingEdgePair(const TetVertices& A
   });
 }
 
+// A shortcut for pairs that clearly collide. A pair that no face separates
+// usually collides, and proving it takes all 36 edge-pair axes; a point deep
+// inside both tetrahedra proves it with a few plane distances. The points
+// tried are the vertices of each tetrahedron (a vertex deep inside the other
+// tetrahedron has points of its own tetrahedron's interior next to it) and
+// the midpoint of the two centroids. "Deep" is kSharedPointDepth of the
+// pair's span along every face normal, thousands of times the tolerance: a
+// ball of that radius around the point lies in the other tetrahedron, which
+// therefore reaches beyond any plane through the point by more than the
+// tolerance on both sides, and no axis can separate the pair. (The one axis
+// whose plane is not exactly where it should be, an edge-pair axis of
+// nearly parallel edges, could only have called such a pair separated by
+// mistake.) A flat tetrahedron, or one whose computed orientation came out
+// reversed, has no point inside all four of its face planes; its pairs go on
+// to the edge axes.
+inline constexpr float kSharedPointDepth = 1.0f / 1024.0f;
+
+/// Bit i set when point i of P lies deep behind face kFace of V.
+template <int kFace, int kPoints>
+__host__ __device__ __forceinline__ unsigned deepBehindFace(const TetVertices& V, const float3 (&P)[kPoints],
+                                                            float span) {
+  const float3 n = faceNormal<kFace>(V);
+  const float3& base = V.v[faceOfTetrahedron(kFace).base];
+  const float depth = -kSharedPointDepth * maxAbsComponent(n) * span;
+  unsigned mask = 0;
+  forEachIndex<kPoints>([&](auto i) VORX_INLINE_LAMBDA {
+    mask |= static_cast<unsigned>(planeDistance(P[i], base, n) < depth) << i;
+  });
+  return mask;
+}
+
+/// Bit i set when point i of P lies deep inside V.
+template <int kPoints>
+__host__ __device__ __forceinline__ unsigned deepInside(const TetVertices& V, const float3 (&P)[kPoints],
+                                                        float span) {
+  return deepBehindFace<0>(V, P, span) & deepBehindFace<1>(V, P, span) & deepBehindFace<2>(V, P, span) &
+         deepBehindFace<3>(V, P, span);
+}
+
+/// P's four vertices and, last, the midpoint of the two centroids.
+__host__ __device__ __forceinline__ void witnessPoints(const TetVertices& P, const float3& midpoint,
+                                                       float3 (&points)[5]) {
+  forEachIndex<4>([&](auto i) VORX_INLINE_LAMBDA { points[i] = P.v[i]; });
+  points[4] = midpoint;
+}
+
+/// True when some point lies deep inside both tetrahedra.
+__host__ __device__ __forceinline__ bool shareDeepPoint(const TetVertices& A, const TetVertices& B, float span) {
+  float3 sum = make_float3(0.0f, 0.0f, 0.0f);
+  forEachIndex<4>([&](auto i) VORX_INLINE_LAMBDA { sum = add(sum, add(A.v[i], B.v[i])); });
+  const float3 midpoint = make_float3(0.125f * sum.x, 0.125f * sum.y, 0.125f * sum.z);
+  float3 fromA[5];
+  float3 fromB[5];
+  witnessPoints(A, midpoint, fromA);
+  witnessPoints(B, midpoint, fromB);
+  // A's vertices need only be inside B (bits 0-3), the midpoint inside both (bit 4).
+  const unsigned insideB = deepInside(B, fromA, span);
+  const unsigned insideA = deepInside(A, fromB, span);
+  return ((insideB | insideA) & 0xFu) != 0 || (insideB & insideA & 0x10u) != 0;
+}
+
 /// The separating-axis test of a pair already in canonical order and at working scale.
 template <EdgeAxes kEdgeAxes>
 __host__ __device__ __forceinline__ bool satOverlapAtWorkingScale(const PairAtWorkingScale& pair) {
   if (separatingFace(pair.a, pair.b, pair.span)) return false;
   if (separatingFace(pair.b, pair.a, pair.span)) return false;
+  if (shareDeepPoint(pair.a, pair.b, pair.span)) return true;
   return !separatingEdgePair<kEdgeAxes>(pair.a, pair.b, pair.span);
 }
 
