@@ -208,17 +208,19 @@ TEST(SatSharedDeepPoint, OnlyShortensTheSearch) {
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const narrow_phase::PairAtWorkingScale pair =
         narrow_phase::canonicalAtWorkingScale(toVertices(pairs[i].first), toVertices(pairs[i].second));
-    const bool faces = !narrow_phase::separatingFace(pair.a, pair.b, pair.span) &&
-                       !narrow_phase::separatingFace(pair.b, pair.a, pair.span);
+    unsigned bDeepInA = narrow_phase::kAllWitnessPoints;
+    unsigned aDeepInB = narrow_phase::kAllWitnessPoints;
+    const bool faces = !narrow_phase::separatingFaceMarkingDeepPoints(pair.a, pair.b, pair.span, bDeepInA) &&
+                       !narrow_phase::separatingFaceMarkingDeepPoints(pair.b, pair.a, pair.span, aDeepInB);
     const bool allAxes =
         faces && !narrow_phase::separatingEdgePair<narrow_phase::EdgeAxes::kAll>(pair.a, pair.b, pair.span);
-    const bool deep = narrow_phase::shareDeepPoint(pair.a, pair.b, pair.span);
+    const bool deep = faces && (bDeepInA | aDeepInB) != 0u;
     ASSERT_EQ(narrow_phase::satOverlapAtWorkingScale<narrow_phase::EdgeAxes::kAll>(pair), allAxes) << "pair " << i;
     ASSERT_TRUE(!deep || allAxes) << "a deep point in a pair that an axis separates, pair " << i;
     colliding += allAxes;
-    shortened += faces && deep;
+    shortened += deep;
   }
-  EXPECT_GT(shortened, colliding / 4) << shortened << " of " << colliding << " colliding pairs";
+  EXPECT_GT(shortened, colliding / 2) << shortened << " of " << colliding << " colliding pairs";
 }
 
 TEST(GjkBuildingBlocks, SupportPrefersTheLowerVertexAndNoIterationsMeansNoAnswer) {

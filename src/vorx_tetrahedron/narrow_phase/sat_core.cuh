@@ -21,6 +21,7 @@
 // (tetrahedron_pair.cuh); the entry points (checkCollisionSAT...) put them
 // there.
 
+#include "vorx_device/shortcuts.hpp"
 #include "vorx_tetrahedron/common/any_index.cuh"
 #include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
 
@@ -125,6 +126,59 @@ __host__ __device__ __forceinline__ bool separatingFace(const TetVertices& A, co
   });
 }
 
+// A shortcut for pairs that clearly collide. A pair that no face separates
+// usually collides, and proving it takes all 36 edge-pair axes; a point of
+// one tetrahedron deep inside the other proves it at once. Such a point has
+// points of its own tetrahedron next to it, and a ball around it lies in the
+// other, which therefore reaches beyond any plane through it by more than
+// the tolerance on both sides: no axis can separate the pair. (The one axis
+// whose plane is not exactly where it should be, an edge-pair axis of nearly
+// parallel edges, could only have called such a pair separated by mistake.)
+// "Deep" is kSharedPointDepth of the pair's span along every face normal,
+// thousands of times the tolerance.
+//
+// The points tried are B's vertices, edge midpoints and centroid, and the
+// face phase measures them anyway: their distances from a face plane of A
+// are the vertex distances it computes, or averages of them. A flat
+// tetrahedron, or one whose computed orientation came out reversed, has no
+// point inside all four of its face planes; its pairs go on to the edge axes.
+// Only where shortcuts pay off (vorx_device/shortcuts.hpp): on a GPU the
+// longer path costs more occupancy than the shortcut saves.
+inline constexpr float kSharedPointDepth = 1.0f / 1024.0f;
+inline constexpr unsigned kAllWitnessPoints = (1u << 11) - 1u;
+
+/// Bits of V's points deeper than `depth` behind a plane, from the plane
+/// distances d of V's vertices: vertex i (bit i), the midpoint of edge k
+/// (bit 4 + k) and the centroid (bit 10).
+__host__ __device__ __forceinline__ unsigned pointsDeepBehind(const float (&d)[4], float depth) {
+  unsigned deep = 0;
+  forEachIndex<4>([&](auto i) VORX_INLINE_LAMBDA { deep |= static_cast<unsigned>(d[i] < depth) << i; });
+  forEachIndex<6>([&](auto k) VORX_INLINE_LAMBDA {
+    constexpr EdgeOfTetrahedron e = edgeOfTetrahedron(decltype(k)::value);
+    deep |= static_cast<unsigned>(d[e.p] + d[e.q] < 2.0f * depth) << (4 + k);
+  });
+  deep |= static_cast<unsigned>((d[0] + d[1]) + (d[2] + d[3]) < 4.0f * depth) << 10;
+  return deep;
+}
+
+/// separatingFace, measuring B's points on the way: when no face of A
+/// separates B, `deepInA` keeps only the bits of B's points
+/// (pointsDeepBehind) that lie deep inside A.
+__host__ __device__ __forceinline__ bool separatingFaceMarkingDeepPoints(const TetVertices& A, const TetVertices& B,
+                                                                         float span, unsigned& deepInA) {
+  return anyIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
+    constexpr int kFace = decltype(face)::value;
+    const float3 n = faceNormal<kFace>(A);
+    const float3& p = A.v[faceOfTetrahedron(kFace).base];
+    float d[4];
+    forEachIndex<4>([&](auto i) VORX_INLINE_LAMBDA { d[i] = planeDistance(B.v[i], p, n); });
+    const float tolerance = planeTolerance(n, span);
+    if (!anyIndex<4>([&](auto i) VORX_INLINE_LAMBDA { return d[i] < -tolerance; })) return true;
+    deepInA &= pointsDeepBehind(d, -kSharedPointDepth * maxAbsComponent(n) * span);
+    return false;
+  });
+}
+
 __host__ __device__ __forceinline__ bool isParallelEdgePair(const float3& axis, const float3& edgeA,
                                                             const float3& edgeB) {
   const float scale = maxAbsComponent(edgeA) * maxAbsComponent(edgeB);
@@ -171,73 +225,21 @@ __host__ __device__ __forceinline__ bool separatingEdgePair(const TetVertices& A
   });
 }
 
-// A shortcut for pairs that clearly collide. A pair that no face separates
-// usually collides, and proving it takes all 36 edge-pair axes; a point deep
-// inside both tetrahedra proves it with a few plane distances. The points
-// tried are the vertices of each tetrahedron (a vertex deep inside the other
-// tetrahedron has points of its own tetrahedron's interior next to it) and
-// the midpoint of the two centroids. "Deep" is kSharedPointDepth of the
-// pair's span along every face normal, thousands of times the tolerance: a
-// ball of that radius around the point lies in the other tetrahedron, which
-// therefore reaches beyond any plane through the point by more than the
-// tolerance on both sides, and no axis can separate the pair. (The one axis
-// whose plane is not exactly where it should be, an edge-pair axis of
-// nearly parallel edges, could only have called such a pair separated by
-// mistake.) A flat tetrahedron, or one whose computed orientation came out
-// reversed, has no point inside all four of its face planes; its pairs go on
-// to the edge axes.
-inline constexpr float kSharedPointDepth = 1.0f / 1024.0f;
-
-/// Bit i set when point i of P lies deep behind face kFace of V.
-template <int kFace, int kPoints>
-__host__ __device__ __forceinline__ unsigned deepBehindFace(const TetVertices& V, const float3 (&P)[kPoints],
-                                                            float span) {
-  const float3 n = faceNormal<kFace>(V);
-  const float3& base = V.v[faceOfTetrahedron(kFace).base];
-  const float depth = -kSharedPointDepth * maxAbsComponent(n) * span;
-  unsigned mask = 0;
-  forEachIndex<kPoints>([&](auto i) VORX_INLINE_LAMBDA {
-    mask |= static_cast<unsigned>(planeDistance(P[i], base, n) < depth) << i;
-  });
-  return mask;
-}
-
-/// Bit i set when point i of P lies deep inside V.
-template <int kPoints>
-__host__ __device__ __forceinline__ unsigned deepInside(const TetVertices& V, const float3 (&P)[kPoints],
-                                                        float span) {
-  return deepBehindFace<0>(V, P, span) & deepBehindFace<1>(V, P, span) & deepBehindFace<2>(V, P, span) &
-         deepBehindFace<3>(V, P, span);
-}
-
-/// P's four vertices and, last, the midpoint of the two centroids.
-__host__ __device__ __forceinline__ void witnessPoints(const TetVertices& P, const float3& midpoint,
-                                                       float3 (&points)[5]) {
-  forEachIndex<4>([&](auto i) VORX_INLINE_LAMBDA { points[i] = P.v[i]; });
-  points[4] = midpoint;
-}
-
-/// True when some point lies deep inside both tetrahedra.
-__host__ __device__ __forceinline__ bool shareDeepPoint(const TetVertices& A, const TetVertices& B, float span) {
-  float3 sum = make_float3(0.0f, 0.0f, 0.0f);
-  forEachIndex<4>([&](auto i) VORX_INLINE_LAMBDA { sum = add(sum, add(A.v[i], B.v[i])); });
-  const float3 midpoint = make_float3(0.125f * sum.x, 0.125f * sum.y, 0.125f * sum.z);
-  float3 fromA[5];
-  float3 fromB[5];
-  witnessPoints(A, midpoint, fromA);
-  witnessPoints(B, midpoint, fromB);
-  // A's vertices need only be inside B (bits 0-3), the midpoint inside both (bit 4).
-  const unsigned insideB = deepInside(B, fromA, span);
-  const unsigned insideA = deepInside(A, fromB, span);
-  return ((insideB | insideA) & 0xFu) != 0 || (insideB & insideA & 0x10u) != 0;
-}
-
 /// The separating-axis test of a pair already in canonical order and at working scale.
 template <EdgeAxes kEdgeAxes>
 __host__ __device__ __forceinline__ bool satOverlapAtWorkingScale(const PairAtWorkingScale& pair) {
-  if (separatingFace(pair.a, pair.b, pair.span)) return false;
-  if (separatingFace(pair.b, pair.a, pair.span)) return false;
-  if (shareDeepPoint(pair.a, pair.b, pair.span)) return true;
+  if constexpr (device::kShortcutsPayOff) {
+    // A point of B deep inside A ends the test before B's faces are tried.
+    unsigned bDeepInA = kAllWitnessPoints;
+    if (separatingFaceMarkingDeepPoints(pair.a, pair.b, pair.span, bDeepInA)) return false;
+    if (bDeepInA != 0u) return true;
+    unsigned aDeepInB = kAllWitnessPoints;
+    if (separatingFaceMarkingDeepPoints(pair.b, pair.a, pair.span, aDeepInB)) return false;
+    if (aDeepInB != 0u) return true;
+  } else {
+    if (separatingFace(pair.a, pair.b, pair.span)) return false;
+    if (separatingFace(pair.b, pair.a, pair.span)) return false;
+  }
   return !separatingEdgePair<kEdgeAxes>(pair.a, pair.b, pair.span);
 }
 
