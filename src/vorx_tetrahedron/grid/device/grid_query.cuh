@@ -37,6 +37,8 @@
 // that the walk of A through B's grid reports, which it can tell from the
 // two extents alone.
 
+#include <cmath>
+
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/grid/device/grid_cells.cuh"
 #include "vorx_tetrahedron/grid/device/grid_lookup.cuh"
@@ -51,11 +53,23 @@ struct WalkRole {
   float ownHalfCell;  ///< X's half base cell (for secondWalk)
 };
 
-/// True when the walk of u through t's grid reports the pair (t, u): u's
-/// level in that grid is at most t's.
-__device__ __forceinline__ bool reportedByFirstWalk(const WalkRole& role, float extentT, const TetrahedronBox& u) {
-  return gridLevelOf(extentOf(u), role.ownHalfCell) <= gridLevelOf(extentT, role.ownHalfCell);
-}
+/// Tells, for the second walk, the pairs the first walk reports: those whose
+/// stored tetrahedron u sits, in the walker t's own grid, at t's level or
+/// below. Levels are the first whose edge is not below an extent, and edges
+/// grow with the level, so that is: t's own cell edge is not below u's
+/// extent. One comparison per candidate instead of two level searches.
+class FirstWalkReports {
+ public:
+  __device__ __forceinline__ FirstWalkReports(const WalkRole& role, float extentT) {
+    const int level = gridLevelOf(extentT, role.ownHalfCell);
+    // At the level cap every level is at most t's.
+    m_ownEdge = level >= kMaxGridLevels ? INFINITY : cellEdge(role.ownHalfCell, level);
+  }
+  __device__ __forceinline__ bool operator()(const TetrahedronBox& u) const { return !(m_ownEdge < extentOf(u)); }
+
+ private:
+  float m_ownEdge;
+};
 
 /// For walks that do not count their meetings.
 struct IgnoreMeetings {
@@ -78,6 +92,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
   const float halfCell = grid.halfCell[objectY];
   const float3 originPoint = Y.d_gridMinBox[0];
   const StoredBox* boxes = grid.d_boxes[objectY];
+  const FirstWalkReports reportedByFirstWalk(role, extent);
   for (int level = gridLevelOf(extent, halfCell); level <= grid.topLevel[objectY]; ++level) {
     const LevelFrame frame = levelFrame(halfCell, level, originPoint);
     const CellRange cells = cellRangeOf(own, frame);
@@ -99,7 +114,7 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
         onMeeting();
         const int3 lowestShared = frame.cellOf(max3(own.lo, other.lo));
         if (lowestShared.x != cell.x || lowestShared.y != cell.y || lowestShared.z != cell.z) return true;
-        if (role.secondWalk && reportedByFirstWalk(role, extent, other)) return true;
+        if (role.secondWalk && reportedByFirstWalk(other)) return true;
         onCandidate(u);
         return true;
       });

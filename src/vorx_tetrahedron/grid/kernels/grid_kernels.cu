@@ -130,7 +130,6 @@ __global__ void __launch_bounds__(PopulationPolicy::kMaxBlockThreads)
   // Outside both objects' boxes a tetrahedron is never inserted, walked or
   // tested against the other object; its box alone tells the kernels so.
   if (!selfCollision && boxesApart(tet.box, TetrahedronBox{boxMin, boxMax})) return;
-  storeCanonical(tet, grid.d_packed[objectId][rank]);
   markOccupied(grid.d_occupancy[objectId], occupancyFrame(object), tet.box);
 }
 
@@ -153,6 +152,12 @@ __global__ void __launch_bounds__(PopulationPolicy::kMaxBlockThreads)
     if (boxesApart(box, TetrahedronBox{boxMin, boxMax})) return;
     if (!mayMeetOther(grid, *grid.d_objects[1 - objectId], box)) return;
   }
+  // Only the tetrahedra that get here are ever tested: the others have no
+  // partner in the other object, and walks start from the same test. Most
+  // of a mesh is far from the other mesh, so its vertices are packed here,
+  // where the occupancy maps of both objects are complete, and not with the
+  // boxes.
+  storeCanonical(loadTetrahedron(object, grid.d_rankedTets[objectId][rank]), grid.d_packed[objectId][rank]);
   const float extent = extentOf(box);
   if (!isFinite(extent)) {
     atomicAdd(&grid.d_status->skippedTetrahedra, 1u);
