@@ -19,9 +19,13 @@ constexpr unsigned kMaxBlockDimZ = 64;
 constexpr unsigned kMaxGridDimX = 2147483647u;
 constexpr unsigned kMaxGridDimYZ = 65535u;
 
-// Several chunks per worker, so that a worker that finishes early takes over
-// blocks of a slower one.
-constexpr std::int64_t kChunksPerWorker = 8;
+// Many chunks per worker, so that a worker that finishes early takes over
+// blocks of a slower one. The work of a launch is rarely even: the grid's
+// tetrahedra are numbered in spatial order, and the walks that find anything
+// are those where the meshes meet, a few runs of blocks. With eight chunks
+// per worker one chunk could hold most of a walk's work; a chunk costs the
+// workers one shared atomic increment.
+constexpr std::int64_t kChunksPerWorker = 64;
 
 bool isValidBlock(const dim3& block) {
   const unsigned long long threads = 1ull * block.x * block.y * block.z;
