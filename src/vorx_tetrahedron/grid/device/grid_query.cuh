@@ -38,6 +38,7 @@
 // two extents alone.
 
 #include <cmath>
+#include <type_traits>
 
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/grid/device/grid_cells.cuh"
@@ -67,6 +68,14 @@ class FirstWalkReports {
   }
   __device__ __forceinline__ bool operator()(const TetrahedronBox& u) const { return !(m_ownEdge < extentOf(u)); }
 
+  /// True when the first walk reports every pair of t with a tetrahedron
+  /// stored at `level` of a grid of half base cell `halfCell`: their extents
+  /// are at most that level's edge, which is not above t's own edge. (At the
+  /// level cap a stored extent may exceed the edge.)
+  __device__ __forceinline__ bool reportsWholeLevel(float halfCell, int level) const {
+    return level < kMaxGridLevels && !(m_ownEdge < cellEdge(halfCell, level));
+  }
+
  private:
   float m_ownEdge;
 };
@@ -93,7 +102,17 @@ __device__ __forceinline__ void forEachCandidate(const GridData& grid, const Col
   const float3 originPoint = Y.d_gridMinBox[0];
   const StoredBox* boxes = grid.d_boxes[objectY];
   const FirstWalkReports reportedByFirstWalk(role, extent);
-  for (int level = gridLevelOf(extent, halfCell); level <= grid.topLevel[objectY]; ++level) {
+  int firstLevel = gridLevelOf(extent, halfCell);
+  // The second walk finds nothing to report at its lowest levels when the
+  // two grids' cells are alike: the first walk reported all of it. A walk
+  // that counts meetings still reads them.
+  constexpr bool kCountsMeetings = !std::is_same_v<std::decay_t<OnMeeting>, IgnoreMeetings>;
+  if (!kCountsMeetings && role.secondWalk) {
+    while (firstLevel <= grid.topLevel[objectY] && reportedByFirstWalk.reportsWholeLevel(halfCell, firstLevel)) {
+      ++firstLevel;
+    }
+  }
+  for (int level = firstLevel; level <= grid.topLevel[objectY]; ++level) {
     const LevelFrame frame = levelFrame(halfCell, level, originPoint);
     const CellRange cells = cellRangeOf(own, frame);
     if (cellCount(cells) > kMaxCellsPerTetrahedron) {
