@@ -6,7 +6,7 @@
 // longer path costs every thread of the kernel registers, and the hot
 // kernels are bound by registers (docs/cuda-resources.md): the SAT's
 // deep-point shortcut took the grid's narrow phase on sm_80 from 64 to
-// about 120 registers, and its occupancy from 50% to below 25%. The choice
+// 118-146 registers, and its occupancy from 50% to 25% or less. The choice
 // is the build's, the same in its host and its device code, so that every
 // method of one build makes the same decisions.
 

@@ -183,8 +183,9 @@ TEST(SatBuildingBlocks, SideCodes) {
   EXPECT_EQ(side(1e-8f, -1e-8f, 0, 0), -1) << "within the tolerance counts as on";
 }
 
-// The SAT ends the search early when a point lies deep inside both
-// tetrahedra. That must only shorten the search: on random pairs, pairs of a
+// The SAT ends the search early when a vertex, edge midpoint or centroid of
+// one tetrahedron lies deep inside the other. That must only shorten the
+// search: on random pairs, pairs of a
 // mesh against its deformed copy, nested and flat tetrahedra, the answer is
 // the one of the faces and all 36 edge-pair axes. And it must fire on a good
 // share of colliding pairs, or it only costs time.

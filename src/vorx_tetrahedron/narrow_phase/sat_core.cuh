@@ -163,7 +163,10 @@ __host__ __device__ __forceinline__ unsigned pointsDeepBehind(const float (&d)[4
 
 /// separatingFace, measuring B's points on the way: when no face of A
 /// separates B, `deepInA` keeps only the bits of B's points
-/// (pointsDeepBehind) that lie deep inside A.
+/// (pointsDeepBehind) that lie deep inside A. It repeats verticesOutside's
+/// test on distances it keeps for the points, rather than sharing one
+/// distance helper: computing all four distances before the test cost the
+/// GPU's plain SAT seven registers.
 __host__ __device__ __forceinline__ bool separatingFaceMarkingDeepPoints(const TetVertices& A, const TetVertices& B,
                                                                          float span, unsigned& deepInA) {
   return anyIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
