@@ -140,6 +140,8 @@ void GridCuda::allocateRankedBuffers(int id, CollObjCuda& object) {
   m_boxes[id].adopt(m_data.d_boxes[id], count);
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&m_data.d_packed[id]), count * sizeof(PackedTetrahedron)));
   m_packed[id].adopt(m_data.d_packed[id], count);
+  m_mayMeetOther[id] = DeviceBuffer<unsigned char>::allocate(count);
+  m_data.d_mayMeetOther[id] = m_mayMeetOther[id].get();
   int* order = nullptr;
   VORX_CHECK_CUDA(cudaMalloc(reinterpret_cast<void**>(&order), count * sizeof(int)));
   m_order[id].adopt(order, count);
@@ -228,13 +230,14 @@ bool GridCuda::objBBoxOverlap() { return m_frameBoxes.overlap(); }
 
 std::uint64_t GridCuda::ownBytes() const {
   return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_boxes[0].bytes() + m_boxes[1].bytes() +
-         m_order[0].bytes() + m_order[1].bytes() + m_rankedTets[0].bytes() + m_rankedTets[1].bytes() + m_occupancy[0].bytes() + m_occupancy[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_pairs.bytes();
+         m_order[0].bytes() + m_order[1].bytes() + m_rankedTets[0].bytes() + m_rankedTets[1].bytes() + m_occupancy[0].bytes() + m_occupancy[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_mayMeetOther[0].bytes() + m_mayMeetOther[1].bytes() + m_pairs.bytes();
 }
 
 std::uint64_t GridCuda::ownBytesBound(std::uint64_t tetrahedra, std::uint64_t mostCandidatePairs) {
   constexpr std::uint64_t kBytesPerTetrahedron = 128;
   constexpr std::uint64_t kFixedBytes = 96 << 10;
-  static_assert(sizeof(StoredBox) + sizeof(int) + sizeof(uint4) + sizeof(PackedTetrahedron) <= kBytesPerTetrahedron,
+  static_assert(sizeof(StoredBox) + sizeof(int) + sizeof(uint4) + sizeof(PackedTetrahedron) + sizeof(unsigned char) <=
+                    kBytesPerTetrahedron,
                 "a grid's per-tetrahedron arrays outgrew the bound it states");
   const std::uint64_t listed = std::max(4 * tetrahedra, mostCandidatePairs);
   const std::uint64_t pairSlots = listed + listed / 4 + 1024;

@@ -161,6 +161,7 @@ class GridCuda {
   DeviceBuffer<uint4> m_rankedTets[2];
   DeviceBuffer<unsigned int> m_occupancy[2];
   DeviceBuffer<PackedTetrahedron> m_packed[2];
+  DeviceBuffer<unsigned char> m_mayMeetOther[2];
   DeviceBuffer<int2> m_pairs;
   /// The box pass of the frame being checked; empty before the first.
   BoxPass m_frameBoxes{0.0f, {FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};

@@ -80,6 +80,12 @@ struct GridData {
   /// own grid: no tetrahedron of it is stored higher, and no walk through
   /// its grid goes higher (grid_query.cuh).
   std::int32_t topLevel[2];
+  /// Per object id and rank, 1 when the tetrahedron can meet the other
+  /// object this frame (occupancy.cuh), else 0: the population decides it
+  /// for every rank once both occupancy maps are complete, and the walks
+  /// read this byte instead of taking each tetrahedron's box through the
+  /// other object's map again.
+  unsigned char* d_mayMeetOther[2];
 };
 
 static_assert(std::is_trivially_copyable_v<GridData>, "GridData is copied byte for byte to the device");
@@ -99,7 +105,8 @@ static_assert(offsetof(GridData, d_packed) == 88);
 static_assert(offsetof(GridData, d_rankedTets) == 104);
 static_assert(offsetof(GridData, d_occupancy) == 120);
 static_assert(offsetof(GridData, topLevel) == 136);
-static_assert(sizeof(GridData) == 144);
+static_assert(offsetof(GridData, d_mayMeetOther) == 144);
+static_assert(sizeof(GridData) == 160);
 static_assert(sizeof(PackedTetrahedron) == 64);
 static_assert(sizeof(StoredBox) == 32);
 

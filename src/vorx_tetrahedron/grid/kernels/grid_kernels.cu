@@ -148,10 +148,12 @@ __global__ void __launch_bounds__(PopulationPolicy::kMaxBlockThreads)
   const int objectId = object.objectId;
   const StoredBox stored = grid.d_boxes[objectId][rank];
   const TetrahedronBox box{stored.lo, stored.hi};
-  if (!selfCollision) {
-    if (boxesApart(box, TetrahedronBox{boxMin, boxMax})) return;
-    if (!mayMeetOther(grid, *grid.d_objects[1 - objectId], box)) return;
-  }
+  // Outside the overlap box a tetrahedron's box is apart from every box of
+  // the other object, as the other object's map would also tell.
+  const bool near = !boxesApart(box, TetrahedronBox{boxMin, boxMax}) &&
+                    mayMeetOther(grid, *grid.d_objects[1 - objectId], box);
+  grid.d_mayMeetOther[objectId][rank] = near ? 1 : 0;
+  if (!selfCollision && !near) return;
   // Only the tetrahedra that get here are ever tested: the others have no
   // partner in the other object, and walks start from the same test. Most
   // of a mesh is far from the other mesh, so its vertices are packed here,
@@ -195,9 +197,9 @@ __global__ void __launch_bounds__(PairSearchPolicy::kMaxBlockThreads)
   const CollObjData& Y = *pY;
   const unsigned int rank = threadIndex();
   if (rank >= X.numIndices) return;
-  const TetrahedronBox box = storedBox(grid, X.objectId, rank);
   const bool self = pX == pY;
-  if (!self && !mayMeetOther(grid, Y, box)) return;
+  if (!self && !grid.d_mayMeetOther[X.objectId][rank]) return;
+  const TetrahedronBox box = storedBox(grid, X.objectId, rank);
   const int own = static_cast<int>(rank);
   const WalkRole role{self ? own : -1, !self && !first, grid.halfCell[X.objectId]};
   PairBatch batch(&grid.d_status->candidatePairs);
@@ -263,10 +265,10 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
   const CollObjData& Y = *pY;
   const unsigned int rank = threadIndex();
   if (rank >= X.numIndices) return;
+  const bool self = pX == pY;
+  if (!self && !grid.d_mayMeetOther[X.objectId][rank]) return;
   const int own = grid.d_order[X.objectId][rank];
   const TetrahedronBox box = storedBox(grid, X.objectId, rank);
-  const bool self = pX == pY;
-  if (!self && !mayMeetOther(grid, Y, box)) return;
   // A is walked through B's grid first (the driver's order), then B through A's.
   const WalkRole role{self ? static_cast<int>(rank) : -1, !self && X.objectId == 1, grid.halfCell[X.objectId]};
   const int* orderY = grid.d_order[Y.objectId];
