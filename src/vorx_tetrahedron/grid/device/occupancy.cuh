@@ -64,8 +64,27 @@ __device__ __forceinline__ OccupancyRange occupancyRange(const OccupancyFrame& f
                                   occupancyCell(box.hi.z, frame.lo.z, frame.cellsPerUnit.z))};
 }
 
-__device__ __forceinline__ int occupancyBit(int x, int y, int z) {
-  return (z * kOccupancyCells + y) * kOccupancyCells + x;
+/// Calls visit(word, mask) for the words of the map that hold the range's
+/// cells, with the bits of those cells: a row of the map (fixed y and z)
+/// is two words, so a box sets or tests one or two words per row instead of
+/// one bit per cell. Stops early, and returns true, when visit does.
+template <typename Visit>
+__device__ __forceinline__ bool anyRowWord(const OccupancyRange& range, Visit&& visit) {
+  constexpr int kBitsPerWord = 32;
+  static_assert(kOccupancyCells % kBitsPerWord == 0, "a row of the map is whole words");
+  for (int z = range.lo.z; z <= range.hi.z; ++z) {
+    for (int y = range.lo.y; y <= range.hi.y; ++y) {
+      const int rowWord = (z * kOccupancyCells + y) * (kOccupancyCells / kBitsPerWord);
+      for (int w = range.lo.x / kBitsPerWord; w <= range.hi.x / kBitsPerWord; ++w) {
+        const int first = range.lo.x > w * kBitsPerWord ? range.lo.x - w * kBitsPerWord : 0;
+        const int last = range.hi.x < (w + 1) * kBitsPerWord ? range.hi.x - w * kBitsPerWord : kBitsPerWord - 1;
+        // Bits first..last; the shifts stay below 32.
+        const unsigned int mask = (0xFFFFFFFFu >> (kBitsPerWord - 1 - last)) & (0xFFFFFFFFu << first);
+        if (visit(rowWord + w, mask)) return true;
+      }
+    }
+  }
+  return false;
 }
 
 /// Sets the cells of an object's tetrahedron box in the object's map.
@@ -75,16 +94,11 @@ __device__ __forceinline__ void markOccupied(unsigned int* map, const OccupancyF
     if (device::loadRelaxed(&map[kOccupancyAllWord]) == 0) atomicOr(&map[kOccupancyAllWord], 1u);
     return;
   }
-  for (int z = range.lo.z; z <= range.hi.z; ++z) {
-    for (int y = range.lo.y; y <= range.hi.y; ++y) {
-      for (int x = range.lo.x; x <= range.hi.x; ++x) {
-        const int bit = occupancyBit(x, y, z);
-        const unsigned int mask = 1u << (bit & 31);
-        // Neighbouring tetrahedra mark the same words: read before writing.
-        if ((device::loadRelaxed(&map[bit >> 5]) & mask) == 0) atomicOr(&map[bit >> 5], mask);
-      }
-    }
-  }
+  anyRowWord(range, [&](int word, unsigned int mask) {
+    // Neighbouring tetrahedra mark the same words: read before writing.
+    if ((device::loadRelaxed(&map[word]) & mask) != mask) atomicOr(&map[word], mask);
+    return false;
+  });
 }
 
 /// False when `box` (of the other object) overlaps no tetrahedron box of the
@@ -95,15 +109,7 @@ __device__ __forceinline__ bool touchesOccupied(const unsigned int* map, const O
   if (map[kOccupancyAllWord] != 0) return true;
   const OccupancyRange range = occupancyRange(frame, box);
   if (range.count() > kMaxOccupancyCellsPerBox) return true;
-  for (int z = range.lo.z; z <= range.hi.z; ++z) {
-    for (int y = range.lo.y; y <= range.hi.y; ++y) {
-      for (int x = range.lo.x; x <= range.hi.x; ++x) {
-        const int bit = occupancyBit(x, y, z);
-        if ((map[bit >> 5] >> (bit & 31)) & 1u) return true;
-      }
-    }
-  }
-  return false;
+  return anyRowWord(range, [&](int word, unsigned int mask) { return (map[word] & mask) != 0u; });
 }
 
 }  // namespace vorx::cuda
