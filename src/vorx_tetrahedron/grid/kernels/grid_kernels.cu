@@ -155,10 +155,10 @@ __global__ void __launch_bounds__(PopulationPolicy::kMaxBlockThreads)
   grid.d_mayMeetOther[objectId][rank] = near ? 1 : 0;
   if (!selfCollision && !near) return;
   // Only the tetrahedra that get here are ever tested: the others have no
-  // partner in the other object, and walks start from the same test. Most
-  // of a mesh is far from the other mesh, so its vertices are packed here,
-  // where the occupancy maps of both objects are complete, and not with the
-  // boxes.
+  // partner in the other object, and walks start only from those marked
+  // above. Most of a mesh is far from the other mesh, so its vertices are
+  // packed here, where the occupancy maps of both objects are complete, and
+  // not with the boxes.
   storeCanonical(loadTetrahedron(object, grid.d_rankedTets[objectId][rank]), grid.d_packed[objectId][rank]);
   const float extent = extentOf(box);
   if (!isFinite(extent)) {
