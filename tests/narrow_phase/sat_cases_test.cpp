@@ -185,10 +185,10 @@ TEST(SatBuildingBlocks, SideCodes) {
 
 // The SAT ends the search early when a vertex, edge midpoint or centroid of
 // one tetrahedron lies deep inside the other. That must only shorten the
-// search: on random pairs, pairs of a
-// mesh against its deformed copy, nested and flat tetrahedra, the answer is
-// the one of the faces and all 36 edge-pair axes. And it must fire on a good
-// share of colliding pairs, or it only costs time.
+// search: on random pairs, pairs of a mesh against its deformed copy, nested
+// and flat tetrahedra, the answer is the one of the faces and all 36
+// edge-pair axes. And it must fire on a good share of colliding pairs, or it
+// only costs time.
 narrow_phase::TetVertices toVertices(const Tet& t) { return ground_truth::toTetVertices(t.pointers().data()); }
 
 TEST(SatSharedDeepPoint, OnlyShortensTheSearch) {

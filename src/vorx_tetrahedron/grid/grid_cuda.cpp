@@ -229,8 +229,12 @@ void GridCuda::initializeHierarchialGridsGlobal() {
 bool GridCuda::objBBoxOverlap() { return m_frameBoxes.overlap(); }
 
 std::uint64_t GridCuda::ownBytes() const {
-  return m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_boxes[0].bytes() + m_boxes[1].bytes() +
-         m_order[0].bytes() + m_order[1].bytes() + m_rankedTets[0].bytes() + m_rankedTets[1].bytes() + m_occupancy[0].bytes() + m_occupancy[1].bytes() + m_packed[0].bytes() + m_packed[1].bytes() + m_mayMeetOther[0].bytes() + m_mayMeetOther[1].bytes() + m_pairs.bytes();
+  std::uint64_t bytes = m_record.bytes() + m_objects.bytes() + m_status.bytes() + m_pairs.bytes();
+  for (const int id : {0, 1}) {
+    bytes += m_boxes[id].bytes() + m_order[id].bytes() + m_rankedTets[id].bytes() + m_occupancy[id].bytes() +
+             m_packed[id].bytes() + m_mayMeetOther[id].bytes();
+  }
+  return bytes;
 }
 
 std::uint64_t GridCuda::ownBytesBound(std::uint64_t tetrahedra, std::uint64_t mostCandidatePairs) {
