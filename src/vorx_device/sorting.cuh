@@ -1,7 +1,7 @@
 #pragma once
 // The device's sorts over device memory, for host drivers of device code:
 //   vorx::device::sortKeys(keys, count)             ascending 64-bit keys
-//   vorx::device::sortByKey(keys, values, count)    32-bit keys, values alike
+//   vorx::device::sortByKey(keys, values, count)    32- or 64-bit keys, int values alike
 //   vorx::device::uniqueSortedKeys(keys, count)     drops repeats, new length
 // On the GPU they are Thrust's (CUB's radix sorts). The CPU device has a
 // radix sort of its own: Thrust's algorithms on its OpenMP system read their

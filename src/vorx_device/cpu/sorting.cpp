@@ -117,6 +117,8 @@ void sortKeys(unsigned long long* keys, int count) { radixSort<unsigned long lon
 
 void sortByKey(unsigned int* keys, int* values, int count) { radixSort(keys, values, count); }
 
+void sortByKey(unsigned long long* keys, int* values, int count) { radixSort(keys, values, count); }
+
 int uniqueSortedKeys(unsigned long long* keys, int count) {
   if (count < 2) return std::max(count, 0);
   const int workers = workersFor(count);

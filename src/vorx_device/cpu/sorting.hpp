@@ -11,6 +11,7 @@ void sortKeys(unsigned long long* keys, int count);
 /// Sorts keys[0, count) ascending and moves values[i] with keys[i]; keys
 /// that compare equal keep their order.
 void sortByKey(unsigned int* keys, int* values, int count);
+void sortByKey(unsigned long long* keys, int* values, int count);
 
 /// Drops every key of a sorted range that repeats the one before it; the
 /// distinct keys lead the range. Returns their count.

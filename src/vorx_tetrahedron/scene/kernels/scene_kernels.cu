@@ -1,0 +1,285 @@
+// The scene's kernels and their launchers: a frame's boxes, the sorted cell
+// table, the walk that tests every candidate pair, and the per-pair results.
+
+#include "vorx_tetrahedron/scene/kernels/scene_launchers.hpp"
+
+#include <cstring>
+
+#include "vorx_tetrahedron/common/launch_shape.hpp"
+#include "vorx_tetrahedron/common/overlap_call.cuh"
+#include "vorx_tetrahedron/grid/device/sorted_cells.cuh"
+#include "vorx_tetrahedron/narrow_phase/contact_core.cuh"
+
+namespace vorx::scene {
+
+using narrow_phase::TetVertices;
+
+namespace {
+
+constexpr unsigned kBlock = 128;
+constexpr int kSelfOff = 0;
+constexpr int kSelfSkipSharedVertex = 1;
+constexpr int kSelfSkipSharedFace = 2;
+
+__device__ __forceinline__ int threadIndex() { return static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x); }
+
+__device__ __forceinline__ TetVertices loadTet(const SceneData& s, int tet) {
+  const uint4 t = s.tets[tet];
+  return TetVertices{{s.positions[t.x], s.positions[t.y], s.positions[t.z], s.positions[t.w]}};
+}
+
+__device__ __forceinline__ void boxOf(const TetVertices& V, float3& lo, float3& hi) {
+  lo = V.v[0];
+  hi = V.v[0];
+  VORX_UNROLL
+  for (int k = 1; k < 4; ++k) {
+    lo = make_float3(minf(lo.x, V.v[k].x), minf(lo.y, V.v[k].y), minf(lo.z, V.v[k].z));
+    hi = make_float3(maxf(hi.x, V.v[k].x), maxf(hi.y, V.v[k].y), maxf(hi.z, V.v[k].z));
+  }
+}
+
+__device__ __forceinline__ unsigned int floatBits(float v) {
+  unsigned int bits;
+  memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+/// Raises *word to value. Bounded: every failed swap saw a larger word.
+__device__ __forceinline__ void raiseTo(unsigned int* word, unsigned int value) {
+  unsigned int seen = device::loadRelaxed(word);
+  while (value > seen) {
+    const unsigned int prior = atomicCAS(word, seen, value);
+    if (prior == seen) return;
+    seen = prior;
+  }
+}
+
+__device__ __forceinline__ bool boxesOverlap(const SortedEntry& a, const SortedEntry& b) {
+  return a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y && a.lo.z <= b.hi.z &&
+         b.lo.z <= a.hi.z;
+}
+
+/// Whether the pairs of bodies a and b (dense indices) are tested at all.
+__device__ __forceinline__ bool bodiesMayMeet(const BodyFilter& f, int a, int b) {
+  if (a == b) {
+    if (f.selfMode == kSelfOff) return false;
+  } else if ((f.groups[a] & f.masks[b]) == 0u || (f.groups[b] & f.masks[a]) == 0u) {
+    return false;
+  }
+  if (f.allowedBits == nullptr) return true;
+  const unsigned long long bit = static_cast<unsigned long long>(a) * f.numBodies + b;
+  return (f.allowedBits[bit >> 5] >> (bit & 31u)) & 1u;
+}
+
+__device__ __forceinline__ int sharedVertices(const uint4& a, const uint4& b) {
+  const unsigned int va[4] = {a.x, a.y, a.z, a.w};
+  int shared = 0;
+  VORX_UNROLL
+  for (int k = 0; k < 4; ++k) shared += (va[k] == b.x) + (va[k] == b.y) + (va[k] == b.z) + (va[k] == b.w);
+  return shared;
+}
+
+/// Whether two tetrahedra of one body are a pair the self-collision mode tests.
+__device__ __forceinline__ bool selfPairTested(const SceneData& s, int tetA, int tetB) {
+  if (s.filter.selfMode == kSelfSkipSharedVertex) return sharedVertices(s.tets[tetA], s.tets[tetB]) == 0;
+  if (s.filter.selfMode == kSelfSkipSharedFace) return sharedVertices(s.tets[tetA], s.tets[tetB]) < 3;
+  return true;
+}
+
+struct RunOfCell {
+  int begin, end;
+  int2 bodies;
+};
+
+__device__ __forceinline__ RunOfCell runAt(const SceneData& s, int head) {
+  return RunOfCell{head, s.runEnd[head], s.runBodies[head]};
+}
+
+/// False when every pair of the two runs is between bodies that may not
+/// meet: both runs hold one body each, and that pair of bodies is filtered.
+__device__ __forceinline__ bool runsMayMeet(const SceneData& s, const RunOfCell& a, const RunOfCell& b) {
+  if (a.bodies.x != a.bodies.y || b.bodies.x != b.bodies.y) return true;
+  return bodiesMayMeet(s.filter, a.bodies.x, b.bodies.x);
+}
+
+/// Tests the candidate pairs between runs a and b (the pairs i < j of a where
+/// they are the same run) and records the colliding ones.
+template <typename Test>
+__device__ __forceinline__ void testRuns(const SceneData& s, const Test& test, const RunOfCell& a,
+                                         const RunOfCell& b, bool sameRun, unsigned long long& candidates) {
+  if (!runsMayMeet(s, a, b)) return;
+  for (int i = a.begin; i < a.end; ++i) {
+    const SortedEntry ei = s.entries[i];
+    for (int j = sameRun ? i + 1 : b.begin; j < b.end; ++j) {
+      const SortedEntry ej = s.entries[j];
+      if (!boxesOverlap(ei, ej)) continue;
+      if (!bodiesMayMeet(s.filter, ei.body, ej.body)) continue;
+      if (ei.body == ej.body && !selfPairTested(s, ei.tet, ej.tet)) continue;
+      ++candidates;
+      if (!test(s.canonical[i], s.canonical[j])) continue;
+      const unsigned int lesser = static_cast<unsigned int>(ei.tet < ej.tet ? ei.tet : ej.tet);
+      const unsigned int greater = static_cast<unsigned int>(ei.tet < ej.tet ? ej.tet : ei.tet);
+      const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
+      if (slot < s.pairCapacity) s.pairKeys[slot] = (static_cast<unsigned long long>(lesser) << 32) | greater;
+    }
+  }
+}
+
+/// The run of the cell at (level, x, y, z), where there is one.
+__device__ __forceinline__ bool findRun(const SceneData& s, int level, int x, int y, int z, RunOfCell& run) {
+  if (!sorted_cells::insideAxis(x) || !sorted_cells::insideAxis(y) || !sorted_cells::insideAxis(z)) return false;
+  const int head = sorted_cells::findHead(s.table, sorted_cells::cellKey(sorted_cells::CellCoordinates{level, x, y, z}));
+  if (head < 0) return false;
+  run = runAt(s, head);
+  return true;
+}
+
+}  // namespace
+
+__global__ void kLargestExtent(SceneData s) {
+  const int t = threadIndex();
+  if (t >= s.numTets) return;
+  float3 lo, hi;
+  boxOf(loadTet(s, t), lo, hi);
+  const float extent = maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z));
+  raiseTo(&s.counters->largestExtentBits, floatBits(extent));
+}
+
+__global__ void kCellKeys(SceneData s) {
+  const int t = threadIndex();
+  if (t >= s.numTets) return;
+  float3 lo, hi;
+  boxOf(loadTet(s, t), lo, hi);
+  const sorted_cells::CellCoordinates cell = sorted_cells::cellOfBox(lo, hi, s.levels);
+  s.keys[t] = sorted_cells::cellKey(cell);
+  s.order[t] = t;
+  const unsigned int bit = 1u << cell.level;
+  if ((device::loadRelaxed(&s.counters->levelMask) & bit) == 0u) atomicOr(&s.counters->levelMask, bit);
+}
+
+/// Entries in key order with their boxes and canonical vertices; each run's
+/// head finds its end and its bodies.
+__global__ void kSortedEntries(SceneData s) {
+  const int i = threadIndex();
+  if (i >= s.numTets) return;
+  const int tet = s.order[i];
+  const TetVertices V = loadTet(s, tet);
+  SortedEntry entry;
+  boxOf(V, entry.lo, entry.hi);
+  entry.body = s.bodyOfTet[tet];
+  entry.tet = tet;
+  s.entries[i] = entry;
+  s.canonical[i] = narrow_phase::canonicalOrder(V);
+  if (i > 0 && s.keys[i - 1] == s.keys[i]) return;
+  int end = i + 1;
+  int least = entry.body;
+  int greatest = entry.body;
+  while (end < s.numTets && s.keys[end] == s.keys[i]) {
+    const int body = s.bodyOfTet[s.order[end]];
+    least = body < least ? body : least;
+    greatest = body > greatest ? body : greatest;
+    ++end;
+  }
+  s.runEnd[i] = end;
+  s.runBodies[i] = make_int2(least, greatest);
+  atomicAdd(&s.counters->cells, 1ull);
+}
+
+__global__ void kInsertHeads(SceneData s) {
+  const int i = threadIndex();
+  if (i >= s.numTets) return;
+  if (i > 0 && s.keys[i - 1] == s.keys[i]) return;
+  sorted_cells::insertHead(s.table, i);
+}
+
+/// One thread per cell (at its run's head): the pairs within the cell, with
+/// its 13 forward neighbours, and with the 27 cells around it at every
+/// coarser level that holds cells (the invariant in sorted_cell_keys.hpp).
+template <typename Test>
+__global__ void __launch_bounds__(kBlock) kWalkCells(SceneData s, Test test) {
+  const int head = threadIndex();
+  if (head >= s.numTets) return;
+  if (head > 0 && s.keys[head - 1] == s.keys[head]) return;
+  const RunOfCell own = runAt(s, head);
+  const sorted_cells::CellCoordinates cell = sorted_cells::cellOfKey(s.keys[head]);
+  unsigned long long candidates = 0;
+
+  testRuns(s, test, own, own, true, candidates);
+  for (int k = 0; k < 13; ++k) {
+    int dx, dy, dz;
+    sorted_cells::forwardOffset(k, dx, dy, dz);
+    RunOfCell other;
+    if (findRun(s, cell.level, cell.x + dx, cell.y + dy, cell.z + dz, other)) {
+      testRuns(s, test, own, other, false, candidates);
+    }
+  }
+  const unsigned int levelMask = s.counters->levelMask;
+  for (int level = cell.level + 1; level < s.levels.count; ++level) {
+    if (((levelMask >> level) & 1u) == 0u) continue;
+    const int shift = level - cell.level;
+    const int x = cell.x >> shift, y = cell.y >> shift, z = cell.z >> shift;
+    for (int k = 0; k < 27; ++k) {
+      RunOfCell other;
+      if (findRun(s, level, x + k % 3 - 1, y + (k / 3) % 3 - 1, z + k / 9 - 1, other)) {
+        testRuns(s, test, own, other, false, candidates);
+      }
+    }
+  }
+  if (candidates != 0) atomicAdd(&s.counters->candidates, candidates);
+}
+
+/// Pair k of the sorted pair keys as (body id, tetrahedron) twice, with its
+/// contact and intersection volume where asked.
+__global__ void kExpandPairs(SceneData s, int numPairs, int4* pairs, float3* normals, float* depths,
+                             float* volumes, float3* centroids) {
+  const int k = threadIndex();
+  if (k >= numPairs) return;
+  const unsigned long long key = s.pairKeys[k];
+  const int tetA = static_cast<int>(key >> 32);
+  const int tetB = static_cast<int>(key & 0xffffffffull);
+  const int bodyA = s.bodyOfTet[tetA];
+  const int bodyB = s.bodyOfTet[tetB];
+  pairs[k] = make_int4(s.bodyIds[bodyA], tetA - s.bodyFirstTet[bodyA], s.bodyIds[bodyB],
+                       tetB - s.bodyFirstTet[bodyB]);
+  if (normals == nullptr && volumes == nullptr) return;
+  const TetVertices A = loadTet(s, tetA);
+  const TetVertices B = loadTet(s, tetB);
+  if (normals != nullptr) {
+    const narrow_phase::LeastTranslation contact = narrow_phase::leastTranslation(A, B);
+    normals[k] = contact.normal;
+    depths[k] = contact.depth;
+  }
+  if (volumes != nullptr) {
+    const narrow_phase::IntersectionVolume overlap = narrow_phase::intersectionVolume(A, B);
+    volumes[k] = overlap.volume;
+    centroids[k] = overlap.centroid;
+  }
+}
+
+namespace {
+dim3 gridFor(int items) { return dim3(blocksFor(static_cast<unsigned>(items), kBlock)); }
+}  // namespace
+
+void launchLargestExtent(const SceneData& s) { device::launch<kLargestExtent>(gridFor(s.numTets), dim3(kBlock), s); }
+
+void launchCellKeys(const SceneData& s) { device::launch<kCellKeys>(gridFor(s.numTets), dim3(kBlock), s); }
+
+void launchSortedEntries(const SceneData& s) {
+  device::launch<kSortedEntries>(gridFor(s.numTets), dim3(kBlock), s);
+}
+
+void launchInsertHeads(const SceneData& s) { device::launch<kInsertHeads>(gridFor(s.numTets), dim3(kBlock), s); }
+
+void launchWalkCells(const SceneData& s, const NarrowPhaseChoice& narrow) {
+  cuda::withOverlapCall<cuda::InlinedCanonicalSat>(narrow, [&](auto test) {
+    device::launch<kWalkCells<decltype(test)>>(gridFor(s.numTets), dim3(kBlock), s, test);
+  });
+}
+
+void launchExpandPairs(const SceneData& s, int numPairs, int4* pairs, float3* normals, float* depths,
+                       float* volumes, float3* centroids) {
+  device::launch<kExpandPairs>(gridFor(numPairs), dim3(kBlock), s, numPairs, pairs, normals, depths, volumes,
+                               centroids);
+}
+
+}  // namespace vorx::scene

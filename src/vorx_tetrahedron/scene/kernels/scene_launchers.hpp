@@ -1,0 +1,28 @@
+#pragma once
+// Host-side launchers of the scene's kernels, defined beside the kernels (so
+// that the CPU backend can inline a kernel into its thread loop) and callable
+// from host-only code. Each takes the scene's record, which the kernel
+// receives by value.
+
+#include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/common/overlap_test.hpp"
+#include "vorx_tetrahedron/scene/scene_data.hpp"
+
+namespace vorx::scene {
+
+/// The largest box side of the frame, into counters->largestExtentBits.
+void launchLargestExtent(const SceneData& s);
+/// Every tetrahedron's cell key and its place in `order`; the levels that hold cells.
+void launchCellKeys(const SceneData& s);
+/// After the sort: the entries and canonical vertices in key order, each run's end and bodies.
+void launchSortedEntries(const SceneData& s);
+/// Every run's head into the lookup table (its slots empty).
+void launchInsertHeads(const SceneData& s);
+/// The walk: every candidate pair tested, the colliding ones into the pair keys.
+void launchWalkCells(const SceneData& s, const NarrowPhaseChoice& narrow);
+/// The sorted pair keys as result pairs, with contacts (normals non-null)
+/// and volumes (volumes non-null) where asked.
+void launchExpandPairs(const SceneData& s, int numPairs, int4* pairs, float3* normals, float* depths,
+                       float* volumes, float3* centroids);
+
+}  // namespace vorx::scene

@@ -1,0 +1,503 @@
+// The host owner of a scene: its bodies, their device arrays, and the
+// driver of a detection (box pass, sorted cell table, walk, pair results).
+
+#include "vorx_tetrahedron/scene.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "vorx_device/sorting.cuh"
+#include "vorx_tetrahedron/common/device_buffer.hpp"
+#include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
+#include "vorx_tetrahedron/scene/kernels/scene_launchers.hpp"
+
+namespace vorx {
+
+static_assert(sizeof(BodyTetPair) == sizeof(int4), "pairs copy as int4");
+static_assert(sizeof(Float3) == sizeof(float3), "normals and centroids copy as float3");
+
+namespace {
+
+using scene::FrameCounters;
+using scene::SceneData;
+using scene::SortedEntry;
+
+/// A device failure as an exception: the scene never ends its caller's process.
+void throwOnError(cudaError_t result, const char* what) {
+  if (result == cudaSuccess) return;
+  cudaGetLastError();  // clear it, so that the next call starts clean
+  if (result == cudaErrorMemoryAllocation) throw std::bad_alloc();
+  throw std::runtime_error(std::string("vorx::Scene: ") + what + " failed: " + cudaGetErrorString(result));
+}
+
+/// Makes `buffer` hold at least `count` elements (its contents are not kept),
+/// and not much more: a scene that lost bodies gives their memory back.
+template <typename T>
+void reserve(DeviceBuffer<T>& buffer, std::size_t count) {
+  if (buffer.size() >= count && buffer.size() <= 2 * count + 1024) return;
+  buffer.reset();
+  T* pointer = nullptr;
+  throwOnError(cudaMalloc(reinterpret_cast<void**>(&pointer), std::max<std::size_t>(count, 1) * sizeof(T)),
+               "cudaMalloc");
+  buffer.adopt(pointer, std::max<std::size_t>(count, 1));
+}
+
+template <typename T>
+void upload(DeviceBuffer<T>& buffer, const T* data, std::size_t count, std::size_t offset = 0) {
+  if (count == 0) return;
+  throwOnError(cudaMemcpy(buffer.get() + offset, data, count * sizeof(T), cudaMemcpyHostToDevice), "cudaMemcpy");
+}
+
+template <typename T>
+void download(T* data, const T* device, std::size_t count) {
+  if (count == 0) return;
+  throwOnError(cudaMemcpy(data, device, count * sizeof(T), cudaMemcpyDeviceToHost), "cudaMemcpy");
+}
+
+void checkLaunches() { throwOnError(device::synchronize(), "a kernel"); }
+
+std::size_t nextPowerOfTwo(std::size_t n) {
+  std::size_t p = 2;
+  while (p < n) p *= 2;
+  return p;
+}
+
+struct Body {
+  std::vector<std::int32_t> tets;  // four local vertex indices per tetrahedron
+  std::size_t numVertices = 0;
+  std::vector<float> positions;   // three floats per vertex
+  bool hasPositions = false;
+  float3 lo{}, hi{};               // of the positions
+  std::uint32_t group = 1u;
+  std::uint32_t mask = ~0u;
+};
+
+}  // namespace
+
+struct Scene::State {
+  std::map<BodyId, Body> bodies;  // ascending id: the dense order of the device arrays
+  BodyId nextId = 0;
+  std::size_t numTets = 0;
+  std::size_t numVertices = 0;
+  bool topologyStale = true;
+
+  // Per body, per tetrahedron and per vertex, rebuilt when bodies change.
+  DeviceBuffer<int> bodyIds, bodyFirstTet, bodyOfTet;
+  DeviceBuffer<std::uint32_t> groups, masks, allowedBits;
+  DeviceBuffer<uint4> tets;
+  DeviceBuffer<float3> positions;
+
+  // The frame's table.
+  DeviceBuffer<FrameCounters> counters;
+  DeviceBuffer<unsigned long long> keys;
+  DeviceBuffer<int> order, runEnd, slots;
+  DeviceBuffer<SortedEntry> entries;
+  DeviceBuffer<narrow_phase::TetVertices> canonical;
+  DeviceBuffer<int2> runBodies;
+
+  // Pairs: keys as the walk finds them, then the results.
+  DeviceBuffer<unsigned long long> pairKeys;
+  DeviceBuffer<int4> pairs;
+  DeviceBuffer<float3> normals, centroids;
+  DeviceBuffer<float> depths, volumes;
+  std::size_t largestPairCount = 0;
+
+  // The last detection's results, on the host.
+  std::vector<BodyTetPair> hostPairs;
+  std::vector<Float3> hostNormals, hostCentroids;
+  std::vector<float> hostDepths, hostVolumes;
+  SceneStats stats;
+
+  Body& body(BodyId id) {
+    const auto found = bodies.find(id);
+    if (found == bodies.end()) throw std::out_of_range("vorx::Scene: no body with id " + std::to_string(id));
+    return found->second;
+  }
+
+  void uploadTopology();
+  void uploadPositions();
+  std::vector<std::uint32_t> allowedBodyPairs(const DetectOptions& options) const;
+  SceneData record() const;
+  sorted_cells::Levels chooseFrameLevels(SceneData& s);
+  void buildTable(SceneData& s);
+  std::size_t walk(SceneData& s, const DetectOptions& options);
+  void collectResults(SceneData& s, std::size_t numPairs, ContactDetail detail);
+};
+
+void Scene::State::uploadTopology() {
+  std::vector<int> ids, firstTet, ofTet;
+  std::vector<std::uint32_t> bodyGroups, bodyMasks;
+  std::vector<uint4> globalTets;
+  ids.reserve(bodies.size());
+  ofTet.reserve(numTets);
+  globalTets.reserve(numTets);
+  std::uint32_t vertexOffset = 0;
+  for (const auto& [id, b] : bodies) {
+    const int dense = static_cast<int>(ids.size());
+    ids.push_back(id);
+    firstTet.push_back(static_cast<int>(ofTet.size()));
+    bodyGroups.push_back(b.group);
+    bodyMasks.push_back(b.mask);
+    for (std::size_t t = 0; t < b.tets.size() / 4; ++t) {
+      const std::int32_t* v = &b.tets[4 * t];
+      globalTets.push_back(make_uint4(vertexOffset + static_cast<std::uint32_t>(v[0]),
+                                      vertexOffset + static_cast<std::uint32_t>(v[1]),
+                                      vertexOffset + static_cast<std::uint32_t>(v[2]),
+                                      vertexOffset + static_cast<std::uint32_t>(v[3])));
+      ofTet.push_back(dense);
+    }
+    vertexOffset += static_cast<std::uint32_t>(b.numVertices);
+  }
+  reserve(bodyIds, ids.size());
+  reserve(bodyFirstTet, firstTet.size());
+  reserve(groups, ids.size());
+  reserve(masks, ids.size());
+  reserve(bodyOfTet, ofTet.size());
+  reserve(tets, globalTets.size());
+  reserve(positions, numVertices);
+  upload(bodyIds, ids.data(), ids.size());
+  upload(bodyFirstTet, firstTet.data(), firstTet.size());
+  upload(groups, bodyGroups.data(), bodyGroups.size());
+  upload(masks, bodyMasks.data(), bodyMasks.size());
+  upload(bodyOfTet, ofTet.data(), ofTet.size());
+  upload(tets, globalTets.data(), globalTets.size());
+  topologyStale = false;
+}
+
+void Scene::State::uploadPositions() {
+  std::size_t offset = 0;
+  for (const auto& [id, b] : bodies) {
+    upload(positions, reinterpret_cast<const float3*>(b.positions.data()), b.numVertices, offset);
+    offset += b.numVertices;
+  }
+}
+
+std::vector<std::uint32_t> Scene::State::allowedBodyPairs(const DetectOptions& options) const {
+  if (!options.bodyPairFilter) return {};
+  const std::size_t n = bodies.size();
+  std::vector<std::uint32_t> bits((n * n + 31) / 32, 0u);
+  std::vector<BodyId> ids;
+  for (const auto& entry : bodies) ids.push_back(entry.first);
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = a; b < n; ++b) {
+      if (!options.bodyPairFilter(ids[a], ids[b])) continue;
+      for (const std::size_t bit : {a * n + b, b * n + a}) bits[bit / 32] |= 1u << (bit % 32);
+    }
+  }
+  return bits;
+}
+
+SceneData Scene::State::record() const {
+  SceneData s{};
+  s.bodyIds = bodyIds.get();
+  s.bodyFirstTet = bodyFirstTet.get();
+  s.bodyOfTet = bodyOfTet.get();
+  s.tets = tets.get();
+  s.positions = positions.get();
+  s.numTets = static_cast<int>(numTets);
+  s.counters = counters.get();
+  s.keys = keys.get();
+  s.order = order.get();
+  s.entries = entries.get();
+  s.canonical = canonical.get();
+  s.runEnd = runEnd.get();
+  s.runBodies = runBodies.get();
+  s.table = sorted_cells::TableView{keys.get(), runEnd.get(), slots.get(),
+                                    static_cast<std::uint32_t>(slots.size() - 1)};
+  s.filter = scene::BodyFilter{groups.get(), masks.get(), nullptr, static_cast<int>(bodies.size()), 0};
+  s.pairKeys = pairKeys.get();
+  s.pairCapacity = pairKeys.size();
+  return s;
+}
+
+/// The levels of this frame: from the bodies' corners (kept by setPositions)
+/// and the largest box, which a kernel finds.
+sorted_cells::Levels Scene::State::chooseFrameLevels(SceneData& s) {
+  float3 lo = make_float3(INFINITY, INFINITY, INFINITY);
+  float3 hi = make_float3(-INFINITY, -INFINITY, -INFINITY);
+  for (const auto& [id, b] : bodies) {
+    if (b.numVertices == 0) continue;
+    lo = make_float3(std::min(lo.x, b.lo.x), std::min(lo.y, b.lo.y), std::min(lo.z, b.lo.z));
+    hi = make_float3(std::max(hi.x, b.hi.x), std::max(hi.y, b.hi.y), std::max(hi.z, b.hi.z));
+  }
+  const float span = std::max(hi.x - lo.x, std::max(hi.y - lo.y, hi.z - lo.z));
+  if (!std::isfinite(span)) {
+    throw std::invalid_argument("vorx::Scene: the bodies span more than the float range on an axis");
+  }
+  throwOnError(cudaMemset(counters.get(), 0, sizeof(FrameCounters)), "cudaMemset");
+  scene::launchLargestExtent(s);
+  checkLaunches();
+  FrameCounters c{};
+  download(&c, counters.get(), 1);
+  float largest = 0.0f;
+  std::memcpy(&largest, &c.largestExtentBits, sizeof largest);
+  return sorted_cells::chooseLevels(lo, span, largest);
+}
+
+void Scene::State::buildTable(SceneData& s) {
+  scene::launchCellKeys(s);
+  checkLaunches();
+  device::sortByKey(keys.get(), order.get(), s.numTets);
+  scene::launchSortedEntries(s);
+  checkLaunches();
+  FrameCounters c{};
+  download(&c, counters.get(), 1);
+  reserve(slots, nextPowerOfTwo(2 * static_cast<std::size_t>(c.cells)));
+  const std::size_t numSlots = nextPowerOfTwo(2 * static_cast<std::size_t>(c.cells));
+  throwOnError(cudaMemset(slots.get(), 0xff, numSlots * sizeof(int)), "cudaMemset");
+  s.table.slots = slots.get();
+  s.table.slotMask = static_cast<std::uint32_t>(numSlots - 1);
+  scene::launchInsertHeads(s);
+  checkLaunches();
+  stats.cells = c.cells;
+  stats.levels = 0;
+  for (unsigned m = c.levelMask; m != 0; m &= m - 1) ++stats.levels;
+}
+
+/// Runs the walk until the pair buffer held every pair it found; returns the
+/// pair count.
+std::size_t Scene::State::walk(SceneData& s, const DetectOptions& options) {
+  const NarrowPhaseChoice narrow = narrowPhaseChoice(static_cast<int>(options.test));
+  for (int attempt = 1;; ++attempt) {
+    FrameCounters c{};
+    download(&c, counters.get(), 1);
+    c.candidates = 0;
+    c.pairs = 0;
+    upload(counters, &c, 1);
+    scene::launchWalkCells(s, narrow);
+    checkLaunches();
+    download(&c, counters.get(), 1);
+    stats.walks = attempt;
+    stats.candidatePairs = c.candidates;
+    if (c.pairs <= s.pairCapacity) return c.pairs;
+    // Every pair found is counted even where it found no room: the next walk
+    // has room for all of them, and finds the same ones.
+    if (c.pairs > static_cast<unsigned long long>(INT_MAX)) {
+      throw std::length_error("vorx::Scene: more than 2^31 - 1 colliding pairs in one detection");
+    }
+    const std::size_t grown = std::min<std::size_t>(c.pairs + c.pairs / 4 + 1024, INT_MAX);
+    reserve(pairKeys, grown);
+    s.pairKeys = pairKeys.get();
+    s.pairCapacity = pairKeys.size();
+  }
+}
+
+void Scene::State::collectResults(SceneData& s, std::size_t numPairs, ContactDetail detail) {
+  device::sortKeys(pairKeys.get(), static_cast<int>(numPairs));
+  const bool withContacts = detail != ContactDetail::kPairs;
+  const bool withVolumes = detail == ContactDetail::kContactsAndVolumes;
+  reserve(pairs, numPairs);
+  if (withContacts) {
+    reserve(normals, numPairs);
+    reserve(depths, numPairs);
+  }
+  if (withVolumes) {
+    reserve(volumes, numPairs);
+    reserve(centroids, numPairs);
+  }
+  scene::launchExpandPairs(s, static_cast<int>(numPairs), pairs.get(), withContacts ? normals.get() : nullptr,
+                           withContacts ? depths.get() : nullptr, withVolumes ? volumes.get() : nullptr,
+                           withVolumes ? centroids.get() : nullptr);
+  checkLaunches();
+  std::vector<BodyTetPair> newPairs(numPairs);
+  std::vector<Float3> newNormals(withContacts ? numPairs : 0), newCentroids(withVolumes ? numPairs : 0);
+  std::vector<float> newDepths(withContacts ? numPairs : 0), newVolumes(withVolumes ? numPairs : 0);
+  download(reinterpret_cast<int4*>(newPairs.data()), pairs.get(), numPairs);
+  if (withContacts) {
+    download(reinterpret_cast<float3*>(newNormals.data()), normals.get(), numPairs);
+    download(newDepths.data(), depths.get(), numPairs);
+  }
+  if (withVolumes) {
+    download(newVolumes.data(), volumes.get(), numPairs);
+    download(reinterpret_cast<float3*>(newCentroids.data()), centroids.get(), numPairs);
+  }
+  hostPairs.swap(newPairs);
+  hostNormals.swap(newNormals);
+  hostDepths.swap(newDepths);
+  hostVolumes.swap(newVolumes);
+  hostCentroids.swap(newCentroids);
+  largestPairCount = std::max(largestPairCount, numPairs);
+}
+
+Scene::Scene() : m_state(std::make_unique<State>()) {}
+Scene::~Scene() = default;
+Scene::Scene(Scene&&) noexcept = default;
+Scene& Scene::operator=(Scene&&) noexcept = default;
+
+BodyId Scene::addBody(const std::int32_t* tets, std::size_t numTets, std::size_t numVertices) {
+  State& st = *m_state;
+  if (tets == nullptr && numTets != 0) throw std::invalid_argument("vorx::Scene::addBody: tets is null");
+  if (numTets > static_cast<std::size_t>(INT_MAX) - st.numTets) {
+    throw std::invalid_argument("vorx::Scene::addBody: more than 2^31 - 1 tetrahedra in the scene");
+  }
+  if (numVertices > static_cast<std::size_t>(UINT_MAX) - st.numVertices) {
+    throw std::invalid_argument("vorx::Scene::addBody: more than 2^32 - 1 vertices in the scene");
+  }
+  if (st.nextId == INT_MAX) throw std::length_error("vorx::Scene::addBody: body ids exhausted");
+  for (std::size_t i = 0; i < 4 * numTets; ++i) {
+    if (tets[i] < 0 || static_cast<std::size_t>(tets[i]) >= numVertices) {
+      throw std::invalid_argument("vorx::Scene::addBody: tets[" + std::to_string(i) + "] = " +
+                                  std::to_string(tets[i]) + " is not a vertex index below " +
+                                  std::to_string(numVertices));
+    }
+  }
+  Body body;
+  body.tets.assign(tets, tets + 4 * numTets);
+  body.numVertices = numVertices;
+  const BodyId id = st.nextId++;
+  st.bodies.emplace(id, std::move(body));
+  st.numTets += numTets;
+  st.numVertices += numVertices;
+  st.topologyStale = true;
+  return id;
+}
+
+void Scene::removeBody(BodyId id) {
+  State& st = *m_state;
+  const Body& body = st.body(id);
+  st.numTets -= body.tets.size() / 4;
+  st.numVertices -= body.numVertices;
+  st.bodies.erase(id);
+  st.topologyStale = true;
+}
+
+void Scene::setPositions(BodyId id, const float* xyz, std::size_t numVertices) {
+  Body& body = m_state->body(id);
+  if (numVertices != body.numVertices) {
+    throw std::invalid_argument("vorx::Scene::setPositions: body " + std::to_string(id) + " has " +
+                                std::to_string(body.numVertices) + " vertices, not " + std::to_string(numVertices));
+  }
+  if (xyz == nullptr && numVertices != 0) throw std::invalid_argument("vorx::Scene::setPositions: xyz is null");
+  float3 lo = make_float3(INFINITY, INFINITY, INFINITY);
+  float3 hi = make_float3(-INFINITY, -INFINITY, -INFINITY);
+  for (std::size_t v = 0; v < numVertices; ++v) {
+    const float x = xyz[3 * v], y = xyz[3 * v + 1], z = xyz[3 * v + 2];
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+      throw std::invalid_argument("vorx::Scene::setPositions: vertex " + std::to_string(v) + " of body " +
+                                  std::to_string(id) + " is not finite");
+    }
+    lo = make_float3(std::min(lo.x, x), std::min(lo.y, y), std::min(lo.z, z));
+    hi = make_float3(std::max(hi.x, x), std::max(hi.y, y), std::max(hi.z, z));
+  }
+  body.positions.assign(xyz, xyz + 3 * numVertices);
+  body.lo = lo;
+  body.hi = hi;
+  body.hasPositions = true;
+}
+
+void Scene::setCollisionFilter(BodyId id, std::uint32_t group, std::uint32_t mask) {
+  Body& body = m_state->body(id);
+  body.group = group;
+  body.mask = mask;
+  m_state->topologyStale = true;
+}
+
+ContactView Scene::detect(const DetectOptions& options) {
+  State& st = *m_state;
+  const auto started = std::chrono::steady_clock::now();
+  switch (options.test) {
+    case PairTest::kSat: case PairTest::kSatMtv: case PairTest::kGjk: case PairTest::kSatFaces: break;
+    default: throw std::invalid_argument("vorx::Scene::detect: unknown pair test");
+  }
+  switch (options.selfCollision) {
+    case SelfCollision::kOff: case SelfCollision::kSkipSharedVertex: case SelfCollision::kSkipSharedFace:
+    case SelfCollision::kAll: break;
+    default: throw std::invalid_argument("vorx::Scene::detect: unknown self-collision mode");
+  }
+  switch (options.detail) {
+    case ContactDetail::kPairs: case ContactDetail::kContacts: case ContactDetail::kContactsAndVolumes: break;
+    default: throw std::invalid_argument("vorx::Scene::detect: unknown contact detail");
+  }
+  for (const auto& [id, body] : st.bodies) {
+    if (!body.hasPositions) {
+      throw std::logic_error("vorx::Scene::detect: body " + std::to_string(id) + " has no positions");
+    }
+  }
+  const std::vector<std::uint32_t> allowed = st.allowedBodyPairs(options);
+
+  SceneStats stats;
+  stats.tetrahedra = st.numTets;
+  if (st.numTets == 0) {
+    st.hostPairs.clear();
+    st.hostNormals.clear();
+    st.hostDepths.clear();
+    st.hostVolumes.clear();
+    st.hostCentroids.clear();
+    st.stats = stats;
+    return ContactView{};
+  }
+  st.stats = stats;
+  if (st.topologyStale) st.uploadTopology();
+  st.uploadPositions();
+  reserve(st.counters, 1);
+  reserve(st.keys, st.numTets);
+  reserve(st.order, st.numTets);
+  reserve(st.entries, st.numTets);
+  reserve(st.canonical, st.numTets);
+  reserve(st.runEnd, st.numTets);
+  reserve(st.runBodies, st.numTets);
+  reserve(st.slots, 2);
+  reserve(st.pairKeys, std::max<std::size_t>(st.largestPairCount + st.largestPairCount / 4, 1024));
+  reserve(st.allowedBits, allowed.size());
+  upload(st.allowedBits, allowed.data(), allowed.size());
+
+  SceneData s = st.record();
+  s.filter.allowedBits = allowed.empty() ? nullptr : st.allowedBits.get();
+  s.filter.selfMode = static_cast<int>(options.selfCollision);
+  s.levels = st.chooseFrameLevels(s);
+  st.buildTable(s);
+  const std::size_t numPairs = st.walk(s, options);
+  st.collectResults(s, numPairs, options.detail);
+
+  st.stats.tetrahedra = st.numTets;
+  st.stats.pairs = numPairs;
+  st.stats.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return ContactView{{st.hostPairs.data(), st.hostPairs.size()},
+                     {st.hostNormals.data(), st.hostNormals.size()},
+                     {st.hostDepths.data(), st.hostDepths.size()},
+                     {st.hostVolumes.data(), st.hostVolumes.size()},
+                     {st.hostCentroids.data(), st.hostCentroids.size()}};
+}
+
+bool Scene::contains(BodyId body) const { return m_state->bodies.count(body) != 0; }
+
+std::size_t Scene::bodyCount() const { return m_state->bodies.size(); }
+
+std::vector<BodyId> Scene::bodies() const {
+  std::vector<BodyId> ids;
+  for (const auto& entry : m_state->bodies) ids.push_back(entry.first);
+  return ids;
+}
+
+std::size_t Scene::tetrahedronCount(BodyId body) const { return m_state->body(body).tets.size() / 4; }
+
+std::size_t Scene::vertexCount(BodyId body) const { return m_state->body(body).numVertices; }
+
+const SceneStats& Scene::stats() const { return m_state->stats; }
+
+std::size_t Scene::deviceBytes() const {
+  const State& st = *m_state;
+  return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
+         st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.counters.bytes() +
+         st.keys.bytes() + st.order.bytes() + st.runEnd.bytes() + st.slots.bytes() + st.entries.bytes() +
+         st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.pairs.bytes() +
+         st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();
+}
+
+std::size_t Scene::deviceBytesBound() const {
+  const State& st = *m_state;
+  const std::size_t bodies = st.bodies.size();
+  return kBytesPerTetrahedron * st.numTets + kBytesPerVertex * st.numVertices +
+         bodies * (16 + (bodies + 31) / 32 * 4) + kBytesPerPair * st.largestPairCount + kFixedBytes;
+}
+
+}  // namespace vorx

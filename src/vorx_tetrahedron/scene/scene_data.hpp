@@ -1,0 +1,70 @@
+#pragma once
+// What the scene's kernels see of it, by value: device pointers into arrays
+// the host owner (Scene) holds, and the figures of the frame. Tetrahedra are
+// numbered across the scene body after body, in ascending body id ("global"
+// index), and vertices likewise.
+
+#include <cstdint>
+
+#include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/grid/sorted_cell_keys.hpp"
+#include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
+
+namespace vorx::scene {
+
+/// A tetrahedron of the sorted table, in key order: its box and who it is.
+struct SortedEntry {
+  float3 lo;
+  int body;  ///< dense body index
+  float3 hi;
+  int tet;   ///< global tetrahedron index
+};
+static_assert(sizeof(SortedEntry) == 32, "two entries to a 64-byte line");
+
+/// Counters a frame's kernels add to, read back by the host.
+struct FrameCounters {
+  unsigned long long cells;
+  unsigned long long candidates;
+  unsigned long long pairs;
+  unsigned int largestExtentBits;  ///< a non-negative float's bits order as the float does
+  unsigned int levelMask;          ///< bit l: level l holds a cell
+};
+
+/// How the pairs of two bodies are decided before any tetrahedron is read.
+struct BodyFilter {
+  const std::uint32_t* groups;
+  const std::uint32_t* masks;
+  const std::uint32_t* allowedBits;  ///< numBodies x numBodies bits of a caller's predicate, or null
+  int numBodies;
+  int selfMode;                      ///< SelfCollision as an int
+};
+
+struct SceneData {
+  // Per body (dense index, ascending id), per tetrahedron, per vertex.
+  const int* bodyIds;
+  const int* bodyFirstTet;
+  const int* bodyOfTet;
+  const uint4* tets;  ///< global vertex indices
+  const float3* positions;
+  int numTets;
+
+  sorted_cells::Levels levels;
+  FrameCounters* counters;
+
+  // The sorted table.
+  unsigned long long* keys;
+  int* order;  ///< global tetrahedron of each sorted entry
+  SortedEntry* entries;
+  narrow_phase::TetVertices* canonical;  ///< vertices of each sorted entry, in canonical order
+  int* runEnd;                           ///< at a run's head: one past its last entry
+  int2* runBodies;                       ///< at a run's head: the least and greatest body in it
+  sorted_cells::TableView table;
+
+  BodyFilter filter;
+
+  // Colliding pairs: (lesser global tetrahedron << 32) | greater.
+  unsigned long long* pairKeys;
+  unsigned long long pairCapacity;
+};
+
+}  // namespace vorx::scene
