@@ -1,4 +1,4 @@
-from typing import Literal, Optional
+from typing import Callable, Literal, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -46,4 +46,45 @@ class Detector:
     ) -> None: ...
     def detect(self, pos_a: npt.NDArray[np.floating], pos_b: npt.NDArray[np.floating]) -> Result: ...
 
-__all__ = ["Detector", "Result", "load_tetgen"]
+SelfCollision = Union[bool, Literal["skip-shared-vertex", "skip-shared-face", "all"]]
+
+class Contacts:
+    @property
+    def pairs(self) -> npt.NDArray[np.int32]:
+        """(k, 4): body_a, tet_a, body_b, tet_b, sorted; body_a < body_b, or body_a == body_b and tet_a < tet_b."""
+    @property
+    def normals(self) -> Optional[npt.NDArray[np.float32]]:
+        """(k, 3) unit normals from tet_a's side to tet_b's, or None without contacts."""
+    @property
+    def depths(self) -> Optional[npt.NDArray[np.float32]]:
+        """(k,) least separating translations, or None without contacts."""
+    @property
+    def volumes(self) -> Optional[npt.NDArray[np.float32]]:
+        """(k,) intersection volumes, or None without volumes."""
+    @property
+    def centroids(self) -> Optional[npt.NDArray[np.float32]]:
+        """(k, 3) intersection centroids, or None without volumes."""
+    @property
+    def milliseconds(self) -> float: ...
+    def __len__(self) -> int: ...
+
+class Scene:
+    def __init__(self) -> None: ...
+    def add_body(self, tets: npt.ArrayLike, n_vertices: int) -> int: ...
+    def remove_body(self, body: int) -> None: ...
+    def set_positions(self, body: int, pos: npt.NDArray[np.floating]) -> None: ...
+    def set_collision_filter(self, body: int, group: int, mask: int) -> None: ...
+    def detect(
+        self,
+        self_collision: SelfCollision = False,
+        contacts: bool = False,
+        volumes: bool = False,
+        test: Test = "sat",
+        body_filter: Optional[Callable[[int, int], bool]] = None,
+    ) -> Contacts: ...
+    @property
+    def bodies(self) -> list[int]: ...
+    def __len__(self) -> int: ...
+    def __contains__(self, body: int) -> bool: ...
+
+__all__ = ["Contacts", "Detector", "Result", "Scene", "load_tetgen"]

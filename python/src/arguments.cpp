@@ -147,11 +147,13 @@ unsigned int vertexCountArgument(py::handle value, const char* name) {
   return static_cast<unsigned int>(count);
 }
 
+int testArgument(const std::string& test) { return valueOf(kTests, test, "test"); }
+
 DetectorSettings settingsArgument(const std::string& method, const std::string& test, int hash, bool selfCollision,
                                   long long blockSize) {
   DetectorSettings settings;
   settings.method = static_cast<Method>(valueOf(kMethods, method, "method"));
-  settings.overlapTest = valueOf(kTests, test, "test");
+  settings.overlapTest = testArgument(test);
   if (hash < 0 || hash > kLargestHash) {
     throw py::value_error("hash must be 0 to 3 (one uniform table) or 4 (the layered table), not " +
                           std::to_string(hash));

@@ -36,6 +36,9 @@ unsigned int vertexCountArgument(py::handle value, const char* name);
 DetectorSettings settingsArgument(const std::string& method, const std::string& test, int hash, bool selfCollision,
                                   long long blockSize);
 
+/// The overlap test index of a `test` name ('sat', 'sat-mtv', 'gjk', 'sat-faces').
+int testArgument(const std::string& test);
+
 /// The names `method` and `test` take, in the order the docstrings list them.
 const std::vector<std::string>& methodNames();
 const std::vector<std::string>& testNames();

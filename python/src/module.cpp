@@ -13,6 +13,7 @@
 
 #include "arguments.hpp"
 #include "detector.hpp"
+#include "scene_bindings.hpp"
 #include "utils/tetgen_loader.hpp"
 
 namespace py = pybind11;
@@ -192,4 +193,6 @@ PYBIND11_MODULE(_quorvel, m) {
       .def("detect", &detect, py::arg("pos_a"), py::arg("pos_b"),
            "Finds the colliding tetrahedra for vertex positions pos_a (n_vertices_a, 3) and pos_b "
            "(n_vertices_b, 3): C-contiguous floats, read in place when float32. Releases the GIL while it runs.");
+
+  bindScene(m);
 }

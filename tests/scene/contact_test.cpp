@@ -1,1 +1,165 @@
+// The contact of a pair: the minimum translation against the SAT it is built
+// on, the intersection volume against cases whose answer is known, and the
+// scene's contacts against the same functions run on the host.
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scene_fixture.hpp"
+#include "support/tetrahedra.hpp"
+#include "vorx_tetrahedron/narrow_phase/contact_core.cuh"
+
+namespace vorx::testing {
+namespace {
+
+using narrow_phase::TetVertices;
+
+TetVertices verticesOf(const Tet& t) {
+  TetVertices V;
+  for (int k = 0; k < 4; ++k) V.v[k] = make_float3(t.v[k].x(), t.v[k].y(), t.v[k].z());
+  return V;
+}
+
+bool satCollides(const TetVertices& a, const TetVertices& b) {
+  return narrow_phase::satOverlap<narrow_phase::EdgeAxes::kAll>(a, b);
+}
+
+TetVertices moved(const TetVertices& t, const float3& n, float distance) {
+  TetVertices out = t;
+  for (auto& v : out.v) v = make_float3(v.x + n.x * distance, v.y + n.y * distance, v.z + n.z * distance);
+  return out;
+}
+
+float length(const float3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+TEST(LeastTranslation, MovingByTheDepthSeparatesAndAnyShorterMoveDoesNot) {
+  int tested = 0;
+  for (const TetPair& pair : randomPairs(21, 1000)) {
+    const TetVertices a = verticesOf(pair.first), b = verticesOf(pair.second);
+    if (!satCollides(a, b)) continue;
+    const narrow_phase::LeastTranslation contact = narrow_phase::leastTranslation(a, b);
+    ASSERT_NEAR(length(contact.normal), 1.0f, 1e-5f);
+    if (contact.depth < 1e-3f) continue;  // a margin below the SAT's tolerance proves nothing
+    ++tested;
+    EXPECT_FALSE(satCollides(a, moved(b, contact.normal, contact.depth * 1.01f)));
+    EXPECT_TRUE(satCollides(a, moved(b, contact.normal, contact.depth * 0.99f)));
+    // Shorter moves in other directions leave them intersecting too.
+    const float3 sideways = make_float3(contact.normal.y, -contact.normal.x, 0.5f);
+    const float s = 0.99f * contact.depth / length(sideways);
+    EXPECT_TRUE(satCollides(a, moved(b, sideways, s)));
+  }
+  EXPECT_GT(tested, 100);
+}
+
+TEST(LeastTranslation, IgnoresVertexOrderAndFlipsWhenThePairSwaps) {
+  for (const TetPair& pair : randomPairs(22, 60)) {
+    const TetVertices a = verticesOf(pair.first), b = verticesOf(pair.second);
+    if (!satCollides(a, b)) continue;
+    const narrow_phase::LeastTranslation reference = narrow_phase::leastTranslation(a, b);
+    for (const auto& order : allVertexOrders()) {
+      const narrow_phase::LeastTranslation c =
+          narrow_phase::leastTranslation(verticesOf(pair.first.permuted(order)), verticesOf(pair.second.permuted(order)));
+      ASSERT_EQ(c.depth, reference.depth);
+      ASSERT_EQ(c.normal.x, reference.normal.x);
+      ASSERT_EQ(c.normal.y, reference.normal.y);
+      ASSERT_EQ(c.normal.z, reference.normal.z);
+    }
+    const narrow_phase::LeastTranslation swapped = narrow_phase::leastTranslation(b, a);
+    EXPECT_NEAR(swapped.depth, reference.depth, 1e-6f * (1.0f + reference.depth));
+    EXPECT_NEAR(swapped.normal.x, -reference.normal.x, 1e-5f);
+    EXPECT_NEAR(swapped.normal.y, -reference.normal.y, 1e-5f);
+    EXPECT_NEAR(swapped.normal.z, -reference.normal.z, 1e-5f);
+  }
+}
+
+TEST(LeastTranslation, DegenerateCasesHaveDefinedAnswers) {
+  const Tet unit = unitTet();
+  // Identical tetrahedra: the least move is the tetrahedron's smallest width (1 / sqrt(3) for the corner one).
+  const auto same = narrow_phase::leastTranslation(verticesOf(unit), verticesOf(unit));
+  EXPECT_NEAR(same.depth, 1.0f / std::sqrt(3.0f), 1e-6f);
+  // Two points: no axis has a direction.
+  const Tet point = makeTet({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1});
+  const auto none = narrow_phase::leastTranslation(verticesOf(point), verticesOf(point));
+  EXPECT_EQ(none.depth, 0.0f);
+  EXPECT_EQ(length(none.normal), 0.0f);
+}
+
+float volumeOf(const Tet& t) { return std::abs(t.orientation()) / 6.0f; }
+
+TEST(IntersectionVolume, NestedIdenticalCollapsedAndSwappedPairs) {
+  const Tet outer = unitTet().scaledBy(2.0f);
+  const Tet inner = unitTet().scaledBy(0.5f).shiftedBy({0.2f, 0.2f, 0.2f});
+  const auto nested = narrow_phase::intersectionVolume(verticesOf(outer), verticesOf(inner));
+  EXPECT_NEAR(nested.volume, volumeOf(inner), 1e-6f);
+  EXPECT_NEAR(nested.centroid.x, 0.2f + 0.125f, 1e-6f);
+  const auto identical = narrow_phase::intersectionVolume(verticesOf(outer), verticesOf(outer));
+  EXPECT_NEAR(identical.volume, volumeOf(outer), 1e-5f);
+  const Tet flat = makeTet({0.1f, 0.1f, 0.1f}, {0.5f, 0.1f, 0.1f}, {0.1f, 0.5f, 0.1f}, {0.3f, 0.3f, 0.1f});
+  const auto collapsed = narrow_phase::intersectionVolume(verticesOf(outer), verticesOf(flat));
+  EXPECT_EQ(collapsed.volume, 0.0f);
+  EXPECT_NEAR(collapsed.centroid.z, 0.5f * (0.5f + 0.1f), 1e-6f) << "the midpoint of the two centroids";
+  for (const TetPair& pair : randomPairs(23, 100)) {
+    const float ab = narrow_phase::intersectionVolume(verticesOf(pair.first), verticesOf(pair.second)).volume;
+    const float ba = narrow_phase::intersectionVolume(verticesOf(pair.second), verticesOf(pair.first)).volume;
+    EXPECT_NEAR(ab, ba, 1e-5f);
+    EXPECT_LE(ab, std::min(volumeOf(pair.first), volumeOf(pair.second)) * (1.0f + 1e-5f));
+  }
+}
+
+TEST(IntersectionVolume, PiecesOfACubeThatHoldsATetrahedronSumToItsVolume) {
+  // The unit cube in five tetrahedra and in six (around its diagonal).
+  const std::vector<Eigen::Vector3f> c{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                       {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+  const std::vector<std::array<int, 4>> five{{0, 1, 2, 4}, {1, 3, 2, 7}, {1, 4, 5, 7}, {2, 4, 7, 6}, {1, 2, 4, 7}};
+  const std::vector<std::array<int, 4>> six{{0, 1, 3, 7}, {0, 3, 2, 7}, {0, 2, 6, 7},
+                                            {0, 6, 4, 7}, {0, 4, 5, 7}, {0, 5, 1, 7}};
+  const Tet held = makeTet({0.1f, 0.2f, 0.15f}, {0.9f, 0.3f, 0.2f}, {0.4f, 0.85f, 0.3f}, {0.5f, 0.4f, 0.9f});
+  for (const auto* split : {&five, &six}) {
+    float sum = 0.0f;
+    float pieces = 0.0f;
+    for (const auto& t : *split) {
+      const Tet piece = makeTet(c[t[0]], c[t[1]], c[t[2]], c[t[3]]);
+      pieces += volumeOf(piece);
+      sum += narrow_phase::intersectionVolume(verticesOf(piece), verticesOf(held)).volume;
+    }
+    ASSERT_NEAR(pieces, 1.0f, 1e-6f);
+    EXPECT_NEAR(sum, volumeOf(held), 1e-5f) << split->size() << " pieces";
+  }
+}
+
+TEST(SceneContacts, AreTheHostFunctionsOnEveryPairBitForBit) {
+  const std::vector<SceneBody> bodies = randomBodies(24, 10, 4, 2.0f);
+  Scene scene = sceneOf(bodies);
+  DetectOptions options;
+  options.detail = ContactDetail::kContactsAndVolumes;
+  const ContactView view = scene.detect(options);
+  ASSERT_GT(view.size(), 0u);
+  ASSERT_EQ(view.normals.size(), view.size());
+  ASSERT_EQ(view.centroids.size(), view.size());
+  auto tetOfBody = [&](int body, int t) {
+    TetVertices V;
+    for (int k = 0; k < 4; ++k) {
+      const float* p = &bodies[body].positions[3 * static_cast<std::size_t>(bodies[body].tets[4 * t + k])];
+      V.v[k] = make_float3(p[0], p[1], p[2]);
+    }
+    return V;
+  };
+  for (std::size_t k = 0; k < view.size(); ++k) {
+    const BodyTetPair& p = view.pairs[k];
+    const TetVertices a = tetOfBody(p.bodyA, p.tetA), b = tetOfBody(p.bodyB, p.tetB);
+    const auto contact = narrow_phase::leastTranslation(a, b);
+    const auto overlap = narrow_phase::intersectionVolume(a, b);
+    ASSERT_EQ(view.depths[k], contact.depth);
+    ASSERT_EQ(view.normals[k].x, contact.normal.x);
+    ASSERT_EQ(view.normals[k].z, contact.normal.z);
+    ASSERT_EQ(view.volumes[k], overlap.volume);
+    ASSERT_EQ(view.centroids[k].y, overlap.centroid.y);
+  }
+  options.detail = ContactDetail::kPairs;
+  const ContactView plain = scene.detect(options);
+  EXPECT_TRUE(plain.normals.empty() && plain.volumes.empty());
+}
+
+}  // namespace
+}  // namespace vorx::testing
