@@ -91,6 +91,14 @@ void deform(std::vector<SceneBody>& bodies, unsigned seed, float amplitude) {
   }
 }
 
+void crumple(std::vector<SceneBody>& bodies, unsigned seed, float amount) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> move(-amount, amount);
+  for (SceneBody& body : bodies) {
+    for (float& coordinate : body.positions) coordinate += move(rng);
+  }
+}
+
 std::vector<PairTuple> bruteForcePairs(const std::vector<SceneBody>& bodies, PairTest test, SelfCollision self,
                                        const std::function<bool(int, int)>& bodyPairs) {
   std::vector<std::vector<Box>> boxes(bodies.size());

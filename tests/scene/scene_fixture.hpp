@@ -35,6 +35,9 @@ std::vector<SceneBody> randomBodies(unsigned seed, int count, int maxBoxes, floa
 /// Every vertex moved a little, as a deforming body does from frame to frame.
 void deform(std::vector<SceneBody>& bodies, unsigned seed, float amplitude);
 
+/// Every vertex moved by up to `amount` on each axis: bodies that intersect themselves.
+void crumple(std::vector<SceneBody>& bodies, unsigned seed, float amount);
+
 /// The pairs (body a, tet i, body b, tet j), sorted, that the brute force
 /// finds with `test` among `bodies` (ids 0, 1, ...), with the self-collision
 /// mode and an optional body-pair predicate.

@@ -29,11 +29,14 @@ class SceneDifferential : public ::testing::TestWithParam<DifferentialCase> {};
 TEST_P(SceneDifferential, FindsExactlyTheBruteForcePairsOnEveryFrame) {
   const DifferentialCase& c = GetParam();
   std::vector<SceneBody> bodies = randomBodies(c.seed, c.bodies, c.maxBoxes, c.sizeSpread);
+  // Crumpled bodies, so that they intersect themselves.
+  if (c.self != SelfCollision::kOff) crumple(bodies, c.seed, 0.15f);
   Scene scene = sceneOf(bodies);
   DetectOptions options;
   options.selfCollision = c.self;
   options.test = c.test;
   std::size_t found = 0;
+  std::size_t selfPairs = 0;
   for (int frame = 0; frame < 3; ++frame) {
     if (frame > 0) {
       deform(bodies, c.seed + frame, 0.05f);
@@ -43,8 +46,10 @@ TEST_P(SceneDifferential, FindsExactlyTheBruteForcePairsOnEveryFrame) {
     const std::vector<PairTuple> expected = bruteForcePairs(bodies, c.test, c.self);
     ASSERT_EQ(pairsOf(view), expected) << "frame " << frame;
     found += expected.size();
+    for (const auto& [a, i, b, j] : expected) selfPairs += a == b;
   }
   EXPECT_GT(found, 0u) << "a case whose bodies never touch tests nothing";
+  if (c.self != SelfCollision::kOff) EXPECT_GT(selfPairs, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
