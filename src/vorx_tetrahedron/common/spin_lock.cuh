@@ -2,12 +2,17 @@
 // A lock word in device memory, 0 free and 1 held, taken and released by
 // the device's tryLock and unlock, which carry the memory ordering.
 //
-// The whole critical section runs inside the iteration of the retry loop in
-// which the swap succeeded. On SIMT hardware without independent thread
-// scheduling the lanes of a warp that lost the swap keep looping while the
-// winner finishes and releases; a lock held across a divergent wait would
-// deadlock the warp instead. The wait is bounded by the holder's critical
-// section, which takes no other lock.
+// The critical section is written inside the iteration of the retry loop in
+// which the swap succeeded, but that shape does not survive compilation:
+// nvcc 13 turns the loop into a tight compare-and-swap loop and places the
+// critical section after it. On SIMT hardware without independent thread
+// scheduling (before Volta, sm_70) the lane that won would then wait at the
+// loop's exit for the lanes of its own warp, which spin on the lock it holds,
+// forever. The lock is safe because every GPU this build supports schedules
+// diverged threads independently: CUDA 13 targets sm_75 and newer, and the
+// build's architectures (cmake/QuorvelBackend.cmake) are all among them. The
+// wait is bounded by the holder's critical section, which takes no other
+// lock. The sorted cell table (grid/device/sorted_cells.cuh) needs no lock.
 
 #include <type_traits>
 

@@ -14,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "vorx_device/sorting.cuh"
 #include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
 #include "vorx_tetrahedron/scene/kernels/scene_launchers.hpp"
@@ -245,7 +244,7 @@ sorted_cells::Levels Scene::State::chooseFrameLevels(SceneData& s) {
 void Scene::State::buildTable(SceneData& s) {
   scene::launchCellKeys(s);
   checkLaunches();
-  device::sortByKey(keys.get(), order.get(), s.numTets);
+  scene::sortCellKeys(s);
   scene::launchSortedEntries(s);
   checkLaunches();
   FrameCounters c{};
@@ -291,7 +290,7 @@ std::size_t Scene::State::walk(SceneData& s, const DetectOptions& options) {
 }
 
 void Scene::State::collectResults(SceneData& s, std::size_t numPairs, ContactDetail detail) {
-  device::sortKeys(pairKeys.get(), static_cast<int>(numPairs));
+  scene::sortPairKeys(s, static_cast<int>(numPairs));
   const bool withContacts = detail != ContactDetail::kPairs;
   const bool withVolumes = detail == ContactDetail::kContactsAndVolumes;
   reserve(pairs, numPairs);

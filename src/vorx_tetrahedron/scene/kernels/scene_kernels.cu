@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "vorx_device/sorting.cuh"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
 #include "vorx_tetrahedron/common/overlap_call.cuh"
 #include "vorx_tetrahedron/grid/device/sorted_cells.cuh"
@@ -267,6 +268,10 @@ void launchCellKeys(const SceneData& s) { device::launch<kCellKeys>(gridFor(s.nu
 void launchSortedEntries(const SceneData& s) {
   device::launch<kSortedEntries>(gridFor(s.numTets), dim3(kBlock), s);
 }
+
+void sortCellKeys(const SceneData& s) { device::sortByKey(s.keys, s.order, s.numTets); }
+
+void sortPairKeys(const SceneData& s, int numPairs) { device::sortKeys(s.pairKeys, numPairs); }
 
 void launchInsertHeads(const SceneData& s) { device::launch<kInsertHeads>(gridFor(s.numTets), dim3(kBlock), s); }
 

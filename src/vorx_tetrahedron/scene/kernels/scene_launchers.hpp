@@ -14,12 +14,16 @@ namespace vorx::scene {
 void launchLargestExtent(const SceneData& s);
 /// Every tetrahedron's cell key and its place in `order`; the levels that hold cells.
 void launchCellKeys(const SceneData& s);
+/// Sorts the cell keys, moving each tetrahedron's index in `order` with its key.
+void sortCellKeys(const SceneData& s);
 /// After the sort: the entries and canonical vertices in key order, each run's end and bodies.
 void launchSortedEntries(const SceneData& s);
 /// Every run's head into the lookup table (its slots empty).
 void launchInsertHeads(const SceneData& s);
 /// The walk: every candidate pair tested, the colliding ones into the pair keys.
 void launchWalkCells(const SceneData& s, const NarrowPhaseChoice& narrow);
+/// Sorts the first numPairs pair keys ascending.
+void sortPairKeys(const SceneData& s, int numPairs);
 /// The sorted pair keys as result pairs, with contacts (normals non-null)
 /// and volumes (volumes non-null) where asked.
 void launchExpandPairs(const SceneData& s, int numPairs, int4* pairs, float3* normals, float* depths,

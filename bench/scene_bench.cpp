@@ -1,0 +1,312 @@
+// Scenes of many deforming bodies, every colliding pair: vorx::Scene against
+// Embree 3's rtcCollide (one user geometry per body, the scene against
+// itself, rebuilt at low quality every frame) and CGAL's
+// box_self_intersection_d over all tetrahedra with the body filter, each
+// followed by the same SAT on vertices packed in canonical order once per
+// frame, in parallel over its pairs. Every peer must find the scene's pair
+// count on every frame, or the benchmark fails.
+//
+//   build/cpu/bench/scene_bench --benchmark_filter=bodies:64
+//
+// Bodies: jittered lattices of 8^3 boxes (3,072 tetrahedra), at random scales
+// from 0.5 to 2, packed so that most touch several others; they sway from
+// frame to frame.
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "graded_lattice.hpp"
+#include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
+#include "vorx_tetrahedron/scene.hpp"
+
+#ifdef QUORVEL_SCENE_BENCH_WITH_EMBREE
+#include <embree3/rtcore.h>
+#endif
+#ifdef QUORVEL_SCENE_BENCH_WITH_CGAL
+#include <CGAL/box_intersection_d.h>
+#endif
+
+namespace {
+
+using vorx::narrow_phase::TetVertices;
+
+constexpr int kFrames = 4;
+
+struct Body {
+  std::vector<std::int32_t> tets;
+  std::vector<float> rest;
+  std::vector<float> positions;
+  float phase;
+};
+
+struct Packed {
+  std::vector<Body> bodies;
+  std::vector<int> firstTet;  // per body, global tetrahedron numbering
+  int numTets = 0;
+};
+
+Packed packedBodies(int count) {
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  Packed scene;
+  // Mean body volume about 1.6: a room of 0.9 per body keeps most in contact.
+  const float room = std::cbrt(static_cast<float>(count) * 0.9f);
+  for (int b = 0; b < count; ++b) {
+    vorx::testing::GradedLatticeShape shape;
+    shape.boxes[0] = shape.boxes[1] = shape.boxes[2] = 8;
+    shape.jitter = 0.2;
+    shape.size = 0.5 * std::pow(4.0, unit(rng));
+    for (double& o : shape.origin) o = room * unit(rng) - 0.5 * shape.size;
+    const vorx::testing::FlatMesh mesh = vorx::testing::gradedLattice(shape, rng);
+    Body body{std::vector<std::int32_t>(mesh.indices.begin(), mesh.indices.end()), mesh.positions, mesh.positions,
+              6.28f * unit(rng)};
+    scene.firstTet.push_back(scene.numTets);
+    scene.numTets += static_cast<int>(body.tets.size() / 4);
+    scene.bodies.push_back(std::move(body));
+  }
+  return scene;
+}
+
+/// Frame f's positions: every body sways by a tenth of a unit.
+void moveToFrame(Packed& scene, int frame) {
+  for (Body& body : scene.bodies) {
+    const float dx = 0.1f * std::sin(0.7f * frame + body.phase);
+    const float dz = 0.1f * std::cos(0.5f * frame + body.phase);
+    for (std::size_t i = 0; i < body.rest.size(); i += 3) {
+      body.positions[i] = body.rest[i] + dx * (1.0f + 0.2f * body.rest[i + 2]);
+      body.positions[i + 1] = body.rest[i + 1];
+      body.positions[i + 2] = body.rest[i + 2] + dz;
+    }
+  }
+}
+
+void addTimings(benchmark::State& state, const Packed& scene, std::size_t pairs) {
+  state.counters["bodies"] = static_cast<double>(scene.bodies.size());
+  state.counters["tetrahedra"] = scene.numTets;
+  state.counters["pairs"] = static_cast<double>(pairs);
+  // Iterations run kFrames frames: time per frame and body, in milliseconds.
+  state.counters["frame_ms_per_body"] = benchmark::Counter(
+      1e3 / (kFrames * static_cast<double>(scene.bodies.size())),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/// The scene's pair counts per frame, which every peer must match.
+std::vector<std::size_t> sceneCounts(Packed& scene) {
+  vorx::Scene detector;
+  for (const Body& body : scene.bodies) detector.addBody(body.tets, body.rest.size() / 3);
+  std::vector<std::size_t> counts;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    moveToFrame(scene, frame);
+    for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+      detector.setPositions(static_cast<vorx::BodyId>(b), scene.bodies[b].positions);
+    }
+    counts.push_back(detector.detect().size());
+  }
+  return counts;
+}
+
+void sceneFrames(benchmark::State& state) {
+  Packed scene = packedBodies(static_cast<int>(state.range(0)));
+  vorx::Scene detector;
+  for (const Body& body : scene.bodies) detector.addBody(body.tets, body.rest.size() / 3);
+  vorx::DetectOptions options;
+  options.detail = static_cast<vorx::ContactDetail>(state.range(1));
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    for (int frame = 0; frame < kFrames; ++frame) {
+      state.PauseTiming();
+      moveToFrame(scene, frame);
+      state.ResumeTiming();
+      for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+        detector.setPositions(static_cast<vorx::BodyId>(b), scene.bodies[b].positions);
+      }
+      pairs = detector.detect(options).size();
+    }
+  }
+  addTimings(state, scene, pairs);
+}
+
+// ---------------------------------------------------------------------------
+// The peers' shared part: boxes and canonical vertices once per frame, then
+// the SAT over their candidate pairs in parallel.
+
+struct TetBox {
+  float lo[3], hi[3];
+};
+
+struct PeerFrame {
+  std::vector<TetBox> boxes;            // global numbering
+  std::vector<TetVertices> canonical;   // global numbering
+  std::vector<int> bodyOf;
+};
+
+void prepare(const Packed& scene, PeerFrame& frame) {
+  frame.boxes.resize(scene.numTets);
+  frame.canonical.resize(scene.numTets);
+  frame.bodyOf.resize(scene.numTets);
+#pragma omp parallel for schedule(dynamic, 1)
+  for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+    const Body& body = scene.bodies[b];
+    for (std::size_t t = 0; t < body.tets.size() / 4; ++t) {
+      TetVertices V;
+      TetBox box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+      for (int k = 0; k < 4; ++k) {
+        const float* p = &body.positions[3 * static_cast<std::size_t>(body.tets[4 * t + k])];
+        V.v[k] = make_float3(p[0], p[1], p[2]);
+        for (int a = 0; a < 3; ++a) {
+          box.lo[a] = std::min(box.lo[a], p[a]);
+          box.hi[a] = std::max(box.hi[a], p[a]);
+        }
+      }
+      const std::size_t g = scene.firstTet[b] + t;
+      frame.boxes[g] = box;
+      frame.canonical[g] = vorx::narrow_phase::canonicalOrder(V);
+      frame.bodyOf[g] = static_cast<int>(b);
+    }
+  }
+}
+
+std::size_t collidingPairs(const PeerFrame& frame, const std::vector<std::pair<int, int>>& candidates) {
+  std::size_t colliding = 0;
+#pragma omp parallel for reduction(+ : colliding) schedule(dynamic, 1024)
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    colliding += vorx::narrow_phase::satOverlapCanonical(frame.canonical[candidates[k].first],
+                                                         frame.canonical[candidates[k].second]);
+  }
+  return colliding;
+}
+
+void checkCount(std::size_t got, std::size_t expected, benchmark::State& state) {
+  if (got != expected) state.SkipWithError("the peer's pair count differs from the scene's");
+}
+
+#ifdef QUORVEL_SCENE_BENCH_WITH_EMBREE
+struct EmbreeSink {
+  const std::vector<int>* firstTet;
+  std::vector<std::pair<int, int>> pairs;
+  std::mutex lock;  // Embree reports from several threads
+};
+
+void boundsOf(const RTCBoundsFunctionArguments* args) {
+  const auto* boxes = static_cast<const TetBox*>(args->geometryUserPtr);
+  const TetBox& box = boxes[args->primID];
+  *args->bounds_o = RTCBounds{box.lo[0], box.lo[1], box.lo[2], 0.0f, box.hi[0], box.hi[1], box.hi[2], 0.0f};
+}
+
+/// Pairs of different bodies, in global numbering; the scene against itself
+/// reports each such pair once per order, and the lesser body's side keeps it.
+void collectEmbree(void* user, RTCCollision* hits, unsigned count) {
+  auto* sink = static_cast<EmbreeSink*>(user);
+  const std::vector<int>& first = *sink->firstTet;
+  std::vector<std::pair<int, int>> batch;
+  batch.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    if (hits[i].geomID0 >= hits[i].geomID1) continue;
+    batch.emplace_back(first[hits[i].geomID0] + static_cast<int>(hits[i].primID0),
+                       first[hits[i].geomID1] + static_cast<int>(hits[i].primID1));
+  }
+  const std::lock_guard<std::mutex> guard(sink->lock);
+  sink->pairs.insert(sink->pairs.end(), batch.begin(), batch.end());
+}
+
+void embreeFrames(benchmark::State& state) {
+  Packed scene = packedBodies(static_cast<int>(state.range(0)));
+  const std::vector<std::size_t> expected = sceneCounts(scene);
+  RTCDevice device = rtcNewDevice(nullptr);
+  RTCScene rtc = rtcNewScene(device);
+  rtcSetSceneFlags(rtc, RTC_SCENE_FLAG_DYNAMIC);
+  rtcSetSceneBuildQuality(rtc, RTC_BUILD_QUALITY_LOW);
+  PeerFrame frame;
+  prepare(scene, frame);
+  for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryBuildQuality(geometry, RTC_BUILD_QUALITY_LOW);
+    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(scene.bodies[b].tets.size() / 4));
+    rtcSetGeometryBoundsFunction(geometry, boundsOf, nullptr);
+    rtcAttachGeometryByID(rtc, geometry, static_cast<unsigned>(b));
+    rtcReleaseGeometry(geometry);
+  }
+  EmbreeSink sink;
+  sink.firstTet = &scene.firstTet;
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < kFrames; ++f) {
+      state.PauseTiming();
+      moveToFrame(scene, f);
+      state.ResumeTiming();
+      prepare(scene, frame);
+      for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+        RTCGeometry geometry = rtcGetGeometry(rtc, static_cast<unsigned>(b));
+        rtcSetGeometryUserData(geometry, frame.boxes.data() + scene.firstTet[b]);
+        rtcCommitGeometry(geometry);
+      }
+      rtcCommitScene(rtc);
+      sink.pairs.clear();
+      rtcCollide(rtc, rtc, collectEmbree, &sink);
+      pairs = collidingPairs(frame, sink.pairs);
+      checkCount(pairs, expected[f], state);
+    }
+  }
+  rtcReleaseScene(rtc);
+  rtcReleaseDevice(device);
+  addTimings(state, scene, pairs);
+}
+BENCHMARK(embreeFrames)->Arg(16)->Arg(64)->Arg(256)->ArgName("bodies")->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+#ifdef QUORVEL_SCENE_BENCH_WITH_CGAL
+using CgalBox = CGAL::Box_intersection_d::Box_with_info_d<float, 3, int>;
+
+void cgalFrames(benchmark::State& state) {
+  Packed scene = packedBodies(static_cast<int>(state.range(0)));
+  const std::vector<std::size_t> expected = sceneCounts(scene);
+  PeerFrame frame;
+  std::vector<CgalBox> boxes;
+  std::vector<std::pair<int, int>> candidates;
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < kFrames; ++f) {
+      state.PauseTiming();
+      moveToFrame(scene, f);
+      state.ResumeTiming();
+      prepare(scene, frame);
+      boxes.clear();
+      for (int g = 0; g < scene.numTets; ++g) {
+        TetBox box = frame.boxes[g];
+        boxes.emplace_back(box.lo, box.hi, g);
+      }
+      candidates.clear();
+      // Cutoff 10,000 as in quorvel-bench: CGAL's default of 10 is several times slower.
+      CGAL::box_self_intersection_d(
+          boxes.begin(), boxes.end(),
+          [&](const CgalBox& a, const CgalBox& b) {
+            if (frame.bodyOf[a.info()] != frame.bodyOf[b.info()]) candidates.emplace_back(a.info(), b.info());
+          },
+          std::ptrdiff_t{10000});
+      pairs = collidingPairs(frame, candidates);
+      checkCount(pairs, expected[f], state);
+    }
+  }
+  addTimings(state, scene, pairs);
+}
+BENCHMARK(cgalFrames)->Arg(16)->Arg(64)->Arg(256)->ArgName("bodies")->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+}  // namespace
+
+BENCHMARK(sceneFrames)
+    ->ArgsProduct({{16, 64, 256}, {0}})
+    ->ArgNames({"bodies", "detail"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(sceneFrames)->Args({64, 1})->Args({64, 2})->ArgNames({"bodies", "detail"})->Unit(benchmark::kMillisecond)->UseRealTime();
