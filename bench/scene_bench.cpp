@@ -22,6 +22,7 @@
 #include <thread>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "graded_lattice.hpp"
@@ -187,7 +188,10 @@ std::size_t collidingPairs(const PeerFrame& frame, const std::vector<std::pair<i
 }
 
 void checkCount(std::size_t got, std::size_t expected, benchmark::State& state) {
-  if (got != expected) state.SkipWithError("the peer's pair count differs from the scene's");
+  if (got == expected) return;
+  static std::string message;  // SkipWithError keeps the pointer
+  message = "the peer found " + std::to_string(got) + " pairs where the scene found " + std::to_string(expected);
+  state.SkipWithError(message.c_str());
 }
 
 #ifdef QUORVEL_SCENE_BENCH_WITH_EMBREE
