@@ -97,7 +97,7 @@ void addTimings(benchmark::State& state, const Packed& scene, std::size_t pairs)
   state.counters["pairs"] = static_cast<double>(pairs);
   // Iterations run kFrames frames: time per frame and body, in milliseconds.
   state.counters["frame_ms_per_body"] = benchmark::Counter(
-      1e3 / (kFrames * static_cast<double>(scene.bodies.size())),
+      kFrames * static_cast<double>(scene.bodies.size()) * 1e-3,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -181,8 +181,10 @@ std::size_t collidingPairs(const PeerFrame& frame, const std::vector<std::pair<i
   std::size_t colliding = 0;
 #pragma omp parallel for reduction(+ : colliding) schedule(dynamic, 1024)
   for (std::size_t k = 0; k < candidates.size(); ++k) {
-    colliding += vorx::narrow_phase::satOverlapCanonical(frame.canonical[candidates[k].first],
-                                                         frame.canonical[candidates[k].second]);
+    // The lesser tetrahedron first, as the scene tests and reports a pair.
+    const int a = std::min(candidates[k].first, candidates[k].second);
+    const int b = std::max(candidates[k].first, candidates[k].second);
+    colliding += vorx::narrow_phase::satOverlapCanonical(frame.canonical[a], frame.canonical[b]);
   }
   return colliding;
 }

@@ -109,7 +109,8 @@ struct ArrayView {
 /// for are empty.
 ///
 /// pairs      every colliding pair once, sorted lexicographically by
-///            (bodyA, tetA, bodyB, tetB).
+///            (bodyA, tetA, bodyB, tetB); each pair is tested as (A, B) in
+///            this order, as a brute force over the pairs would.
 /// normals    unit vectors pointing from tetrahedron A's side to B's side:
 ///            moving B by depth along the normal (A by depth against it)
 ///            leaves the two touching, not intersecting. The normal is the

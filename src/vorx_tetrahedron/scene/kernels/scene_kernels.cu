@@ -117,9 +117,13 @@ __device__ __forceinline__ void testRuns(const SceneData& s, const Test& test, c
       if (!bodiesMayMeet(s.filter, ei.body, ej.body)) continue;
       if (ei.body == ej.body && !selfPairTested(s, ei.tet, ej.tet)) continue;
       ++candidates;
-      if (!test(s.canonical[i], s.canonical[j])) continue;
-      const unsigned int lesser = static_cast<unsigned int>(ei.tet < ej.tet ? ei.tet : ej.tet);
-      const unsigned int greater = static_cast<unsigned int>(ei.tet < ej.tet ? ej.tet : ei.tet);
+      // The lesser tetrahedron first, as the pair is reported: a test's
+      // arithmetic is not symmetric in its two arguments, and a pair at the
+      // edge of its tolerance must get one answer whichever cell found it.
+      const bool inOrder = ei.tet < ej.tet;
+      if (!test(s.canonical[inOrder ? i : j], s.canonical[inOrder ? j : i])) continue;
+      const unsigned int lesser = static_cast<unsigned int>(inOrder ? ei.tet : ej.tet);
+      const unsigned int greater = static_cast<unsigned int>(inOrder ? ej.tet : ei.tet);
       const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
       if (slot < s.pairCapacity) s.pairKeys[slot] = (static_cast<unsigned long long>(lesser) << 32) | greater;
     }
