@@ -9,8 +9,8 @@
 //   build/cpu/bench/scene_bench --benchmark_filter=bodies:64
 //
 // Bodies: jittered lattices of 8^3 boxes (3,072 tetrahedra), at random scales
-// from 0.5 to 2, packed so that most touch several others; they sway from
-// frame to frame.
+// from 0.5 to 2, in clusters of eight whose bodies touch most of the others
+// of their cluster; they sway from frame to frame.
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -60,14 +60,24 @@ Packed packedBodies(int count) {
   std::mt19937 rng(1234);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   Packed scene;
-  // Mean body volume about 1.6: a room of 0.9 per body keeps most in contact.
-  const float room = std::cbrt(static_cast<float>(count) * 0.9f);
+  // Clusters of eight bodies (2 x 2 x 2, centres a unit apart, jittered by a
+  // tenth), four units apart: every body touches most of the other seven of
+  // its cluster whatever the body count, so that time per body compares
+  // across counts at the same packing.
+  const int clusters = (count + 7) / 8;
+  const int side = static_cast<int>(std::ceil(std::cbrt(static_cast<double>(clusters))));
   for (int b = 0; b < count; ++b) {
     vorx::testing::GradedLatticeShape shape;
     shape.boxes[0] = shape.boxes[1] = shape.boxes[2] = 8;
     shape.jitter = 0.2;
-    shape.size = 0.5 * std::pow(4.0, unit(rng));
-    for (double& o : shape.origin) o = room * unit(rng) - 0.5 * shape.size;
+    // Each cluster holds the scales 0.5 to 2 (evenly in log), in its own order.
+    const int c = b / 8;
+    shape.size = 0.5 * std::pow(4.0, ((b + 3 * c) % 8 + unit(rng)) / 8.0);
+    const int cluster[3] = {c % side, (c / side) % side, c / (side * side)};
+    const int place[3] = {b & 1, (b >> 1) & 1, (b >> 2) & 1};
+    for (int k = 0; k < 3; ++k) {
+      shape.origin[k] = 4.0 * cluster[k] + place[k] + 0.2 * unit(rng) - 0.1 - 0.5 * shape.size;
+    }
     const vorx::testing::FlatMesh mesh = vorx::testing::gradedLattice(shape, rng);
     Body body{std::vector<std::int32_t>(mesh.indices.begin(), mesh.indices.end()), mesh.positions, mesh.positions,
               6.28f * unit(rng)};
@@ -123,6 +133,7 @@ void sceneFrames(benchmark::State& state) {
   vorx::DetectOptions options;
   options.detail = static_cast<vorx::ContactDetail>(state.range(1));
   std::size_t pairs = 0;
+  double upload = 0.0, table = 0.0, walk = 0.0, results = 0.0, candidates = 0.0;
   for (auto _ : state) {
     for (int frame = 0; frame < kFrames; ++frame) {
       state.PauseTiming();
@@ -132,8 +143,20 @@ void sceneFrames(benchmark::State& state) {
         detector.setPositions(static_cast<vorx::BodyId>(b), scene.bodies[b].positions);
       }
       pairs = detector.detect(options).size();
+      const vorx::SceneStats& stats = detector.stats();
+      upload += stats.uploadMilliseconds;
+      table += stats.tableMilliseconds;
+      walk += stats.walkMilliseconds;
+      results += stats.resultsMilliseconds;
+      candidates += static_cast<double>(stats.candidatePairs);
     }
   }
+  const double frames = static_cast<double>(state.iterations()) * kFrames;
+  state.counters["upload_ms"] = upload / frames;
+  state.counters["table_ms"] = table / frames;
+  state.counters["walk_ms"] = walk / frames;
+  state.counters["results_ms"] = results / frames;
+  state.counters["candidates"] = candidates / frames;
   addTimings(state, scene, pairs);
 }
 

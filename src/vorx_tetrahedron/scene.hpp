@@ -143,7 +143,11 @@ struct SceneStats {
   std::size_t candidatePairs = 0;  ///< pairs whose boxes overlap and whose bodies may meet
   std::size_t pairs = 0;           ///< colliding pairs
   int walks = 0;                   ///< grid walks run (more than 1 when the pair buffer grew)
-  double milliseconds = 0.0;       ///< the detection on the host clock
+  double milliseconds = 0.0;       ///< the detection on the host clock, and its phases:
+  double uploadMilliseconds = 0.0;   ///< positions (and bodies, after a change) to the device
+  double tableMilliseconds = 0.0;    ///< boxes, levels, keys, their sort and the cell lookup
+  double walkMilliseconds = 0.0;     ///< the walk with the pair test
+  double resultsMilliseconds = 0.0;  ///< sorting the pairs, contacts and volumes, copies to the host
 };
 
 class Scene {

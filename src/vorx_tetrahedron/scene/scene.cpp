@@ -434,6 +434,11 @@ ContactView Scene::detect(const DetectOptions& options) {
     return ContactView{};
   }
   st.stats = stats;
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  auto phase = Clock::now();
   if (st.topologyStale) st.uploadTopology();
   st.uploadPositions();
   reserve(st.counters, 1);
@@ -451,10 +456,18 @@ ContactView Scene::detect(const DetectOptions& options) {
   SceneData s = st.record();
   s.filter.allowedBits = allowed.empty() ? nullptr : st.allowedBits.get();
   s.filter.selfMode = static_cast<int>(options.selfCollision);
+  throwOnError(device::synchronize(), "an upload");
+  st.stats.uploadMilliseconds = since(phase);
+  phase = Clock::now();
   s.levels = st.chooseFrameLevels(s);
   st.buildTable(s);
+  st.stats.tableMilliseconds = since(phase);
+  phase = Clock::now();
   const std::size_t numPairs = st.walk(s, options);
+  st.stats.walkMilliseconds = since(phase);
+  phase = Clock::now();
   st.collectResults(s, numPairs, options.detail);
+  st.stats.resultsMilliseconds = since(phase);
 
   st.stats.tetrahedra = st.numTets;
   st.stats.pairs = numPairs;
