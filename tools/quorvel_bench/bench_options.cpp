@@ -27,7 +27,8 @@ scenes (any number; at least one):
   --mesh-pair BASEA BASEB
 options:
   --methods LIST         comma-separated keys (default: all): vorx-thrust,
-                         vorx-no-pairs, gpu-loop, gpu-no-loop, cpu, and the
+                         vorx-no-pairs, gpu-loop, gpu-no-loop, cpu,
+                         scene-pairs (vorx::Scene, every pair), and the
                          peers cgal-box-intersection, embree-collide,
                          embree-collide-refit
   --frames N             frames to play (default: all of an animation, 24 otherwise)
@@ -163,7 +164,7 @@ bool parseOne(int argc, char** argv, int& i, BenchOptions& options, bool& help) 
 std::vector<std::string> knownMethodKeys() {
   std::vector<std::string> keys = {demo::methodKey(demo::kMethodVorxThrust), demo::methodKey(demo::kMethodVorxNoPairs),
                                    demo::methodKey(demo::kMethodGpuLoop), demo::methodKey(demo::kMethodGpuNoLoop),
-                                   "cpu"};
+                                   "cpu", "scene-pairs"};
   for (const std::string& peer : knownPeerKeys()) keys.push_back(peer);
   return keys;
 }

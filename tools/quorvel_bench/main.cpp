@@ -144,6 +144,10 @@ bool benchmarkScene(const BenchOptions& options, const BenchScene& scene, std::v
     MethodRun run = runLibraryMethod(scene, settings, options.runs, options.verbose, progressFor(demo::methodKey(settings.method)));
     runs.push_back(std::move(run));
   }
+  if (wanted(options, "scene-pairs")) {
+    runs.push_back(runSceneMethod(scene, options.overlapTest, options.selfCollisions, options.runs,
+                                  progressFor("scene-pairs")));
+  }
   for (MethodRun& run : runPeers(options, scene)) runs.push_back(std::move(run));
   if (runs.empty()) return true;
 

@@ -1,11 +1,13 @@
 #include "method_runs.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 #include "logic/collision_query.hpp"
 #include "peers/peer_pipeline.hpp"
 #include "vorx_tetrahedron/cpu_reference/host_sat.hpp"
+#include "vorx_tetrahedron/scene.hpp"
 
 namespace vorx::bench {
 
@@ -177,6 +179,82 @@ MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSetting
     }
     checkPartners(run, scene, frame, settings.overlapTest, *result.answersA, *result.answersB);
     return query.benchmarkRow(settings, result);
+  });
+  return run;
+}
+
+MethodRun runSceneMethod(const BenchScene& scene, int overlapTest, bool selfCollisions, int runs,
+                         const Progress& progress) {
+  MethodRun run;
+  run.label = "scene-pairs";
+  run.header = headerOf(scene, runs);
+  run.header.methodKey = "scene-pairs";
+  run.header.blockSize = 0;
+  run.header.overlapTestKey = demo::overlapTestKey(overlapTest);
+  run.header.selfCollisions = selfCollisions;
+  run.header.hashingKey = "sorted-cells";
+  // Boxes and the table / the walk with the pair test / the pairs' sort and copy.
+  run.columns = {Column::kHostTime,   Column::kDeviceTime,    Column::kBBoxTime,
+                 Column::kFindPairsTime, Column::kCollisionTime, Column::kCollidingA,
+                 Column::kCollidingB, Column::kPotentialPairs, Column::kCollisionPairs};
+  for (Column column : run.columns) run.header.columns.push_back(demo::columnName(column));
+
+  const auto flat = [](const Tetrahedra& tets) {
+    std::vector<std::int32_t> out;
+    out.reserve(4 * tets.size());
+    for (const Vector4u& t : tets) {
+      for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::int32_t>(t[k]));
+    }
+    return out;
+  };
+  static_assert(sizeof(Eigen::Vector3f) == 3 * sizeof(float), "positions read as three floats per vertex");
+  Scene detector;
+  const BodyId a = detector.addBody(flat(scene.tetsA), scene.numVerticesA);
+  const BodyId b = detector.addBody(flat(scene.tetsB), scene.numVerticesB);
+  DetectOptions options;
+  options.test = static_cast<PairTest>(overlapTest);
+  options.selfCollision = selfCollisions ? SelfCollision::kAll : SelfCollision::kOff;
+  const auto detect = [&](int frame) {
+    detector.setPositions(a, scene.framesA[frame].data()->data(), scene.framesA[frame].size());
+    detector.setPositions(b, scene.framesB[frame].data()->data(), scene.framesB[frame].size());
+    return detector.detect(options);
+  };
+  detect(0);
+  run.firstQuery = static_cast<float>(detector.stats().milliseconds);
+  std::vector<int> answersA, answersB;
+  playFrames(run, static_cast<int>(scene.framesA.size()), runs, progress, [&](int frame, FrameSignature& signature) {
+    const auto started = std::chrono::steady_clock::now();
+    const ContactView contacts = detect(frame);
+    const float hostTime = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+    answersA.assign(scene.tetsA.size(), -1);
+    answersB.assign(scene.tetsB.size(), -1);
+    long between = 0, selfA = 0, selfB = 0;
+    for (const BodyTetPair& p : contacts.pairs) {
+      if (p.bodyA != p.bodyB) {
+        ++between;
+        answersA[p.tetA] = p.tetB;
+        answersB[p.tetB] = p.tetA;
+      } else {
+        ++(p.bodyA == a ? selfA : selfB);
+      }
+    }
+    signature = signatureOf(answersA, answersB, between);
+    if (selfCollisions) {
+      signature.selfPairsA = selfA;
+      signature.selfPairsB = selfB;
+    }
+    checkPartners(run, scene, frame, overlapTest, answersA, answersB);
+    const SceneStats& stats = detector.stats();
+    const auto count = [](double value) { return static_cast<float>(value); };
+    return std::vector<float>{hostTime,
+                              count(stats.milliseconds),
+                              count(stats.uploadMilliseconds + stats.tableMilliseconds),
+                              count(stats.walkMilliseconds),
+                              count(stats.resultsMilliseconds),
+                              count(signature.collidingA),
+                              count(signature.collidingB),
+                              count(static_cast<double>(stats.candidatePairs)),
+                              count(static_cast<double>(between))};
   });
   return run;
 }

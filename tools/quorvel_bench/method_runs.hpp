@@ -57,6 +57,12 @@ void addFault(MethodRun& run, const std::string& text);
 MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSettings& settings, int runs,
                            bool libraryOutput, const Progress& progress);
 
+/// The same for vorx::Scene with the two meshes as its two bodies ("scene-pairs"):
+/// every colliding pair listed, with `overlapTest`; with self-collisions,
+/// every pair within a body as well (counted apart).
+MethodRun runSceneMethod(const BenchScene& scene, int overlapTest, bool selfCollisions, int runs,
+                         const Progress& progress);
+
 /// The same for a peer, with its boxes, broad phase and our SAT.
 MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int threads, const Progress& progress);
 

@@ -97,7 +97,7 @@ struct Scene::State {
   // The frame's table.
   DeviceBuffer<FrameCounters> counters;
   DeviceBuffer<unsigned long long> keys;
-  DeviceBuffer<int> order, runEnd, slots;
+  DeviceBuffer<int> order, runEnd, bodyRunEnd, slots;
   DeviceBuffer<SortedEntry> entries;
   DeviceBuffer<narrow_phase::TetVertices> canonical;
   DeviceBuffer<int2> runBodies;
@@ -209,6 +209,7 @@ SceneData Scene::State::record() const {
   s.canonical = canonical.get();
   s.runEnd = runEnd.get();
   s.runBodies = runBodies.get();
+  s.bodyRunEnd = bodyRunEnd.get();
   s.table = sorted_cells::TableView{keys.get(), runEnd.get(), slots.get(),
                                     static_cast<std::uint32_t>(slots.size() - 1)};
   s.filter = scene::BodyFilter{groups.get(), masks.get(), nullptr, static_cast<int>(bodies.size()), 0};
@@ -448,6 +449,7 @@ ContactView Scene::detect(const DetectOptions& options) {
   reserve(st.canonical, st.numTets);
   reserve(st.runEnd, st.numTets);
   reserve(st.runBodies, st.numTets);
+  reserve(st.bodyRunEnd, st.numTets);
   reserve(st.slots, 2);
   reserve(st.pairKeys, std::max<std::size_t>(st.largestPairCount + st.largestPairCount / 4, 1024));
   reserve(st.allowedBits, allowed.size());
@@ -500,7 +502,7 @@ std::size_t Scene::deviceBytes() const {
   const State& st = *m_state;
   return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
          st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.counters.bytes() +
-         st.keys.bytes() + st.order.bytes() + st.runEnd.bytes() + st.slots.bytes() + st.entries.bytes() +
+         st.keys.bytes() + st.order.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.slots.bytes() + st.entries.bytes() +
          st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.pairs.bytes() +
          st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();
 }

@@ -58,6 +58,9 @@ struct SceneData {
   narrow_phase::TetVertices* canonical;  ///< vertices of each sorted entry, in canonical order
   int* runEnd;                           ///< at a run's head: one past its last entry
   int2* runBodies;                       ///< at a run's head: the least and greatest body in it
+  /// One past the last entry of the same body in the same run. Entries of a
+  /// run are in global order, so a body's entries in it are contiguous.
+  int* bodyRunEnd;
   sorted_cells::TableView table;
 
   BodyFilter filter;

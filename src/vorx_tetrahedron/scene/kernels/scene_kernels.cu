@@ -103,30 +103,60 @@ __device__ __forceinline__ bool runsMayMeet(const SceneData& s, const RunOfCell&
   return bodiesMayMeet(s.filter, a.bodies.x, b.bodies.x);
 }
 
+/// Runs the test on entry i and the candidates j collected for it, and records the colliding pairs.
+template <typename Test>
+__device__ __forceinline__ void testCandidates(const SceneData& s, const Test& test, int i, const int* candidates,
+                                               int count) {
+  const int tetI = s.entries[i].tet;
+  for (int k = 0; k < count; ++k) {
+    const int j = candidates[k];
+    const int tetJ = s.entries[j].tet;
+    // The lesser tetrahedron first, as the pair is reported: a test's
+    // arithmetic is not symmetric in its two arguments, and a pair at the
+    // edge of its tolerance must get one answer whichever cell found it.
+    const bool inOrder = tetI < tetJ;
+    if (!test(s.canonical[inOrder ? i : j], s.canonical[inOrder ? j : i])) continue;
+    const unsigned int lesser = static_cast<unsigned int>(inOrder ? tetI : tetJ);
+    const unsigned int greater = static_cast<unsigned int>(inOrder ? tetJ : tetI);
+    const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
+    if (slot < s.pairCapacity) s.pairKeys[slot] = (static_cast<unsigned long long>(lesser) << 32) | greater;
+  }
+}
+
 /// Tests the candidate pairs between runs a and b (the pairs i < j of a where
-/// they are the same run) and records the colliding ones.
+/// they are the same run) and records the colliding ones. A run's entries are
+/// in global order, so each body's entries in it are one stretch: the bodies
+/// are decided once per stretch, then the boxes are read in a tight loop and
+/// the test runs on the candidates it collected.
 template <typename Test>
 __device__ __forceinline__ void testRuns(const SceneData& s, const Test& test, const RunOfCell& a,
                                          const RunOfCell& b, bool sameRun, unsigned long long& candidates) {
   if (!runsMayMeet(s, a, b)) return;
+  constexpr int kBatch = 32;
+  int batch[kBatch];
   for (int i = a.begin; i < a.end; ++i) {
     const SortedEntry ei = s.entries[i];
-    for (int j = sameRun ? i + 1 : b.begin; j < b.end; ++j) {
-      const SortedEntry ej = s.entries[j];
-      if (!boxesOverlap(ei, ej)) continue;
-      if (!bodiesMayMeet(s.filter, ei.body, ej.body)) continue;
-      if (ei.body == ej.body && !selfPairTested(s, ei.tet, ej.tet)) continue;
-      ++candidates;
-      // The lesser tetrahedron first, as the pair is reported: a test's
-      // arithmetic is not symmetric in its two arguments, and a pair at the
-      // edge of its tolerance must get one answer whichever cell found it.
-      const bool inOrder = ei.tet < ej.tet;
-      if (!test(s.canonical[inOrder ? i : j], s.canonical[inOrder ? j : i])) continue;
-      const unsigned int lesser = static_cast<unsigned int>(inOrder ? ei.tet : ej.tet);
-      const unsigned int greater = static_cast<unsigned int>(inOrder ? ej.tet : ei.tet);
-      const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
-      if (slot < s.pairCapacity) s.pairKeys[slot] = (static_cast<unsigned long long>(lesser) << 32) | greater;
+    int count = 0;
+    for (int first = sameRun ? i + 1 : b.begin; first < b.end;) {
+      const int last = s.bodyRunEnd[first];
+      const int body = s.entries[first].body;
+      if (bodiesMayMeet(s.filter, ei.body, body)) {
+        const bool sameBody = body == ei.body;
+        for (int j = first; j < last; ++j) {
+          if (!boxesOverlap(ei, s.entries[j])) continue;
+          if (sameBody && !selfPairTested(s, ei.tet, s.entries[j].tet)) continue;
+          batch[count++] = j;
+          if (count == kBatch) {
+            testCandidates(s, test, i, batch, count);
+            candidates += count;
+            count = 0;
+          }
+        }
+      }
+      first = last;
     }
+    testCandidates(s, test, i, batch, count);
+    candidates += count;
   }
 }
 
@@ -188,6 +218,14 @@ __global__ void kSortedEntries(SceneData s) {
   s.runEnd[i] = end;
   s.runBodies[i] = make_int2(least, greatest);
   atomicAdd(&s.counters->cells, 1ull);
+  // Each body's stretch of the run, for the walk to pass over at once.
+  for (int first = i; first < end;) {
+    const int body = s.bodyOfTet[s.order[first]];
+    int last = first + 1;
+    while (last < end && s.bodyOfTet[s.order[last]] == body) ++last;
+    for (int k = first; k < last; ++k) s.bodyRunEnd[k] = last;
+    first = last;
+  }
 }
 
 __global__ void kInsertHeads(SceneData s) {
