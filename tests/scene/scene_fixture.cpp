@@ -99,8 +99,8 @@ void crumple(std::vector<SceneBody>& bodies, unsigned seed, float amount) {
   }
 }
 
-std::vector<PairTuple> bruteForcePairs(const std::vector<SceneBody>& bodies, PairTest test, SelfCollision self,
-                                       const std::function<bool(int, int)>& bodyPairs) {
+std::vector<PairTuple> boxOverlappingPairs(const std::vector<SceneBody>& bodies, SelfCollision self,
+                                           const std::function<bool(int, int)>& bodyPairs) {
   std::vector<std::vector<Box>> boxes(bodies.size());
   std::vector<Box> bodyBoxes(bodies.size());
   for (std::size_t b = 0; b < bodies.size(); ++b) {
@@ -115,7 +115,6 @@ std::vector<PairTuple> bruteForcePairs(const std::vector<SceneBody>& bodies, Pai
     }
   }
   std::vector<PairTuple> candidates;
-  std::vector<float3> a, b;
   for (int p = 0; p < static_cast<int>(bodies.size()); ++p) {
     for (int q = p; q < static_cast<int>(bodies.size()); ++q) {
       if (p == q && self == SelfCollision::kOff) continue;
@@ -130,11 +129,20 @@ std::vector<PairTuple> bruteForcePairs(const std::vector<SceneBody>& bodies, Pai
             if (self == SelfCollision::kSkipSharedFace && shared >= 3) continue;
           }
           candidates.emplace_back(p, static_cast<int>(s), q, static_cast<int>(t));
-          appendTet(bodies[p], s, a);
-          appendTet(bodies[q], t, b);
         }
       }
     }
+  }
+  return candidates;
+}
+
+std::vector<PairTuple> bruteForcePairs(const std::vector<SceneBody>& bodies, PairTest test, SelfCollision self,
+                                       const std::function<bool(int, int)>& bodyPairs) {
+  const std::vector<PairTuple> candidates = boxOverlappingPairs(bodies, self, bodyPairs);
+  std::vector<float3> a, b;
+  for (const auto& [p, s, q, t] : candidates) {
+    appendTet(bodies[p], static_cast<std::size_t>(s), a);
+    appendTet(bodies[q], static_cast<std::size_t>(t), b);
   }
   const std::vector<int> hits = runOverlapTestOnDevice(static_cast<int>(test), a, b);
   std::vector<PairTuple> pairs;

@@ -38,6 +38,11 @@ void deform(std::vector<SceneBody>& bodies, unsigned seed, float amplitude);
 /// Every vertex moved by up to `amount` on each axis: bodies that intersect themselves.
 void crumple(std::vector<SceneBody>& bodies, unsigned seed, float amount);
 
+/// The pairs (body a, tet i, body b, tet j), a < b or a == b and i < j, whose
+/// closed boxes overlap and that the self-collision mode and predicate test.
+std::vector<PairTuple> boxOverlappingPairs(const std::vector<SceneBody>& bodies, SelfCollision self,
+                                           const std::function<bool(int, int)>& bodyPairs = {});
+
 /// The pairs (body a, tet i, body b, tet j), sorted, that the brute force
 /// finds with `test` among `bodies` (ids 0, 1, ...), with the self-collision
 /// mode and an optional body-pair predicate.

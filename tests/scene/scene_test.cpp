@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <set>
 #include <limits>
 #include <thread>
 
+#include "exact_predicate.hpp"
 #include "scene_fixture.hpp"
 #include "support/test_names.hpp"
 
@@ -66,6 +69,43 @@ INSTANTIATE_TEST_SUITE_P(
         DifferentialCase{"gjk", 9, 8, 4, 4.0f, SelfCollision::kSkipSharedVertex, PairTest::kGjk},
         DifferentialCase{"sat_faces", 10, 8, 4, 4.0f, SelfCollision::kOff, PairTest::kSatFaces}),
     [](const ::testing::TestParamInfo<DifferentialCase>& info) { return std::string(info.param.name); });
+
+TEST(SceneExactness, EveryPairAwayFromContactIsDecidedAsExactArithmeticDecidesIt) {
+  // Frames of a deforming scene: every box-overlapping pair of proper
+  // tetrahedra that stays on its side of contact when one of them grows or
+  // shrinks by a thousandth must be reported exactly when CGAL's exact
+  // predicate says the two intersect.
+  std::vector<SceneBody> bodies = randomBodies(19, 12, 4, 4.0f);
+  crumple(bodies, 19, 0.1f);
+  Scene scene = sceneOf(bodies);
+  DetectOptions options;
+  options.selfCollision = SelfCollision::kSkipSharedVertex;
+  int decided = 0;
+  for (int frame = 0; frame < 2; ++frame) {
+    if (frame > 0) {
+      deform(bodies, 190 + frame, 0.05f);
+      for (std::size_t b = 0; b < bodies.size(); ++b) scene.setPositions(static_cast<BodyId>(b), bodies[b].positions);
+    }
+    const std::vector<PairTuple> reported = pairsOf(scene.detect(options));
+    const std::set<PairTuple> found(reported.begin(), reported.end());
+    for (const auto& [a, i, b, j] : boxOverlappingPairs(bodies, options.selfCollision)) {
+      std::array<Eigen::Vector3f, 4> va, vb;
+      for (int k = 0; k < 4; ++k) {
+        const float* p = &bodies[a].positions[3 * static_cast<std::size_t>(bodies[a].tets[4 * i + k])];
+        const float* q = &bodies[b].positions[3 * static_cast<std::size_t>(bodies[b].tets[4 * j + k])];
+        va[k] = Eigen::Vector3f(p[0], p[1], p[2]);
+        vb[k] = Eigen::Vector3f(q[0], q[1], q[2]);
+      }
+      const Eigen::Vector3f* A[4] = {&va[0], &va[1], &va[2], &va[3]};
+      const Eigen::Vector3f* B[4] = {&vb[0], &vb[1], &vb[2], &vb[3]};
+      if (isDegenerate(A) || isDegenerate(B) || !isAwayFromContact(A, B, 1e-3f)) continue;
+      ++decided;
+      ASSERT_EQ(found.count({a, i, b, j}) == 1, exactlyIntersect(A, B))
+          << "frame " << frame << ": body " << a << " tetrahedron " << i << ", body " << b << " tetrahedron " << j;
+    }
+  }
+  EXPECT_GT(decided, 1000);
+}
 
 TEST(SceneFilters, GroupsMasksAndPredicateSkipTheirBodyPairs) {
   const std::vector<SceneBody> bodies = randomBodies(11, 12, 3, 2.0f);
