@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "exact_volume.hpp"
 #include "scene_fixture.hpp"
 #include "support/tetrahedra.hpp"
 #include "vorx_tetrahedron/narrow_phase/contact_core.cuh"
@@ -127,6 +128,48 @@ TEST(IntersectionVolume, PiecesOfACubeThatHoldsATetrahedronSumToItsVolume) {
     EXPECT_NEAR(sum, volumeOf(held), 1e-5f) << split->size() << " pieces";
   }
 }
+
+struct VolumeCase {
+  const char* name;
+  Tet a, b;
+};
+
+class IntersectionVolumeExactly : public ::testing::TestWithParam<VolumeCase> {};
+
+TEST_P(IntersectionVolumeExactly, AgreesWithCgalsExactClipping) {
+  const VolumeCase& c = GetParam();
+  const auto ours = narrow_phase::intersectionVolume(verticesOf(c.a), verticesOf(c.b));
+  const auto pa = c.a.pointers(), pb = c.b.pointers();
+  const ExactIntersection exact = exactIntersection(pa.data(), pb.data());
+  const double size = std::max(volumeOf(c.a), volumeOf(c.b));
+  EXPECT_NEAR(ours.volume, exact.volume, 1e-5 * size);
+  if (exact.volume > 1e-4 * size) {
+    EXPECT_NEAR(ours.centroid.x, exact.centroid.x(), 1e-4);
+    EXPECT_NEAR(ours.centroid.y, exact.centroid.y(), 1e-4);
+    EXPECT_NEAR(ours.centroid.z, exact.centroid.z(), 1e-4);
+  }
+}
+
+std::vector<VolumeCase> volumeCases() {
+  const Tet unit = unitTet();
+  std::vector<VolumeCase> cases{
+      {"corner_overlap", unit, unit.shiftedBy({0.2f, 0.15f, 0.1f})},
+      {"apex_into_face", unit, makeTet({0.2f, 0.2f, -0.3f}, {0.9f, 0.1f, 0.6f}, {0.1f, 0.9f, 0.6f}, {0.6f, 0.6f, 0.7f})},
+      {"edge_through_edge", unit, makeTet({0.5f, -0.2f, 0.3f}, {0.5f, 1.0f, 0.3f}, {-0.3f, 0.3f, 0.1f}, {0.9f, 0.4f, 1.1f})},
+      {"nested", unit.scaledBy(2.0f), unit.scaledBy(0.5f).shiftedBy({0.2f, 0.2f, 0.2f})},
+      {"reflected", unit, unit.scaledBy(-1.0f).shiftedBy({0.6f, 0.6f, 0.6f})},
+      {"apart", unit, unit.shiftedBy({2.0f, 0.0f, 0.0f})},
+      {"far_from_origin", unit.shiftedBy({1000.0f, -500.0f, 250.0f}), unit.shiftedBy({1000.3f, -499.8f, 250.1f})},
+      {"tiny", unit.scaledBy(1e-3f), unit.scaledBy(1e-3f).shiftedBy({2e-4f, 1e-4f, 1e-4f})},
+  };
+  for (const TetPair& pair : randomPairs(25, 6)) cases.push_back({"random", pair.first, pair.second});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntersectionVolumeExactly, ::testing::ValuesIn(volumeCases()),
+                         [](const ::testing::TestParamInfo<VolumeCase>& info) {
+                           return std::string(info.param.name) + "_" + std::to_string(info.index);
+                         });
 
 TEST(SceneContacts, AreTheHostFunctionsOnEveryPairBitForBit) {
   const std::vector<SceneBody> bodies = randomBodies(24, 10, 4, 2.0f);
