@@ -38,10 +38,11 @@ void throwOnError(cudaError_t result, const char* what) {
 }
 
 /// Makes `buffer` hold at least `count` elements (its contents are not kept),
-/// and not much more: a scene that lost bodies gives their memory back.
+/// and at most a quarter more (plus 1,024): a scene that lost bodies gives
+/// their memory back, and the memory bound holds with that slack.
 template <typename T>
 void reserve(DeviceBuffer<T>& buffer, std::size_t count) {
-  if (buffer.size() >= count && buffer.size() <= 2 * count + 1024) return;
+  if (buffer.size() >= count && buffer.size() <= count + count / 4 + 1024) return;
   buffer.reset();
   T* pointer = nullptr;
   throwOnError(cudaMalloc(reinterpret_cast<void**>(&pointer), std::max<std::size_t>(count, 1) * sizeof(T)),
@@ -98,7 +99,7 @@ struct Scene::State {
   DeviceBuffer<FrameCounters> counters;
   DeviceBuffer<unsigned long long> keys;
   DeviceBuffer<int> order, runEnd, bodyRunEnd, slots;
-  DeviceBuffer<SortedEntry> entries;
+  DeviceBuffer<SortedEntry> entries, runBounds;
   DeviceBuffer<narrow_phase::TetVertices> canonical;
   DeviceBuffer<int2> runBodies;
 
@@ -210,6 +211,7 @@ SceneData Scene::State::record() const {
   s.runEnd = runEnd.get();
   s.runBodies = runBodies.get();
   s.bodyRunEnd = bodyRunEnd.get();
+  s.runBounds = runBounds.get();
   s.table = sorted_cells::TableView{keys.get(), runEnd.get(), slots.get(),
                                     static_cast<std::uint32_t>(slots.size() - 1)};
   s.filter = scene::BodyFilter{groups.get(), masks.get(), nullptr, static_cast<int>(bodies.size()), 0};
@@ -450,6 +452,7 @@ ContactView Scene::detect(const DetectOptions& options) {
   reserve(st.runEnd, st.numTets);
   reserve(st.runBodies, st.numTets);
   reserve(st.bodyRunEnd, st.numTets);
+  reserve(st.runBounds, st.numTets);
   reserve(st.slots, 2);
   reserve(st.pairKeys, std::max<std::size_t>(st.largestPairCount + st.largestPairCount / 4, 1024));
   reserve(st.allowedBits, allowed.size());
@@ -502,7 +505,7 @@ std::size_t Scene::deviceBytes() const {
   const State& st = *m_state;
   return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
          st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.counters.bytes() +
-         st.keys.bytes() + st.order.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.slots.bytes() + st.entries.bytes() +
+         st.keys.bytes() + st.order.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.slots.bytes() + st.entries.bytes() +
          st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.pairs.bytes() +
          st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();
 }

@@ -61,6 +61,7 @@ struct SceneData {
   /// One past the last entry of the same body in the same run. Entries of a
   /// run are in global order, so a body's entries in it are contiguous.
   int* bodyRunEnd;
+  SortedEntry* runBounds;  ///< at a run's head: the box around its entries (lo, hi)
   sorted_cells::TableView table;
 
   BodyFilter filter;

@@ -103,13 +103,23 @@ __device__ __forceinline__ bool runsMayMeet(const SceneData& s, const RunOfCell&
   return bodiesMayMeet(s.filter, a.bodies.x, b.bodies.x);
 }
 
-/// Runs the test on entry i and the candidates j collected for it, and records the colliding pairs.
+/// Candidate pairs of sorted entries, gathered so that the box loops stay
+/// tight and the test runs on a batch of them.
+struct CandidateBatch {
+  static constexpr int kSize = 32;
+  int first[kSize];
+  int second[kSize];
+  int count = 0;
+  unsigned long long total = 0;
+};
+
+/// Runs the test on every pair of the batch and records the colliding ones.
 template <typename Test>
-__device__ __forceinline__ void testCandidates(const SceneData& s, const Test& test, int i, const int* candidates,
-                                               int count) {
-  const int tetI = s.entries[i].tet;
-  for (int k = 0; k < count; ++k) {
-    const int j = candidates[k];
+__device__ __forceinline__ void flush(const SceneData& s, const Test& test, CandidateBatch& batch) {
+  for (int k = 0; k < batch.count; ++k) {
+    const int i = batch.first[k];
+    const int j = batch.second[k];
+    const int tetI = s.entries[i].tet;
     const int tetJ = s.entries[j].tet;
     // The lesser tetrahedron first, as the pair is reported: a test's
     // arithmetic is not symmetric in its two arguments, and a pair at the
@@ -121,42 +131,70 @@ __device__ __forceinline__ void testCandidates(const SceneData& s, const Test& t
     const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
     if (slot < s.pairCapacity) s.pairKeys[slot] = (static_cast<unsigned long long>(lesser) << 32) | greater;
   }
+  batch.total += batch.count;
+  batch.count = 0;
 }
 
-/// Tests the candidate pairs between runs a and b (the pairs i < j of a where
-/// they are the same run) and records the colliding ones. A run's entries are
-/// in global order, so each body's entries in it are one stretch: the bodies
-/// are decided once per stretch, then the boxes are read in a tight loop and
-/// the test runs on the candidates it collected.
 template <typename Test>
-__device__ __forceinline__ void testRuns(const SceneData& s, const Test& test, const RunOfCell& a,
-                                         const RunOfCell& b, bool sameRun, unsigned long long& candidates) {
-  if (!runsMayMeet(s, a, b)) return;
-  constexpr int kBatch = 32;
-  int batch[kBatch];
+__device__ __forceinline__ void add(const SceneData& s, const Test& test, CandidateBatch& batch, int i, int j) {
+  batch.first[batch.count] = i;
+  batch.second[batch.count] = j;
+  if (++batch.count == CandidateBatch::kSize) flush(s, test, batch);
+}
+
+/// Whether entries i and j (boxes already overlapping) are a pair to test.
+__device__ __forceinline__ bool pairTested(const SceneData& s, const SortedEntry& ei, const SortedEntry& ej) {
+  return ei.body != ej.body || selfPairTested(s, ei.tet, ej.tet);
+}
+
+/// The candidate pairs i < j within one run. Its entries are in global
+/// order, so each body's entries in it are one stretch, decided at once.
+template <typename Test>
+__device__ __forceinline__ void testWithinRun(const SceneData& s, const Test& test, const RunOfCell& a,
+                                              CandidateBatch& batch) {
+  if (!runsMayMeet(s, a, a)) return;
   for (int i = a.begin; i < a.end; ++i) {
     const SortedEntry ei = s.entries[i];
-    int count = 0;
-    for (int first = sameRun ? i + 1 : b.begin; first < b.end;) {
+    for (int first = i + 1; first < a.end;) {
       const int last = s.bodyRunEnd[first];
-      const int body = s.entries[first].body;
-      if (bodiesMayMeet(s.filter, ei.body, body)) {
-        const bool sameBody = body == ei.body;
+      if (bodiesMayMeet(s.filter, ei.body, s.entries[first].body)) {
         for (int j = first; j < last; ++j) {
-          if (!boxesOverlap(ei, s.entries[j])) continue;
-          if (sameBody && !selfPairTested(s, ei.tet, s.entries[j].tet)) continue;
-          batch[count++] = j;
-          if (count == kBatch) {
-            testCandidates(s, test, i, batch, count);
-            candidates += count;
-            count = 0;
-          }
+          const SortedEntry ej = s.entries[j];
+          if (boxesOverlap(ei, ej) && pairTested(s, ei, ej)) add(s, test, batch, i, j);
         }
       }
       first = last;
     }
-    testCandidates(s, test, i, batch, count);
-    candidates += count;
+  }
+}
+
+/// The candidate pairs between run a, whose entries lie within `aBounds`,
+/// and another run b. Each stretch of one body of b is decided once against
+/// each of a's; an entry of b whose box misses a's bounds is passed over
+/// before any entry of a is read.
+template <typename Test>
+__device__ __forceinline__ void testBetweenRuns(const SceneData& s, const Test& test, const RunOfCell& a,
+                                                const SortedEntry& aBounds, const RunOfCell& b,
+                                                CandidateBatch& batch) {
+  if (!runsMayMeet(s, a, b)) return;
+  for (int firstB = b.begin; firstB < b.end;) {
+    const int lastB = s.bodyRunEnd[firstB];
+    const int bodyB = s.entries[firstB].body;
+    for (int firstA = a.begin; firstA < a.end;) {
+      const int lastA = s.bodyRunEnd[firstA];
+      if (bodiesMayMeet(s.filter, s.entries[firstA].body, bodyB)) {
+        for (int j = firstB; j < lastB; ++j) {
+          const SortedEntry ej = s.entries[j];
+          if (!boxesOverlap(aBounds, ej)) continue;
+          for (int i = firstA; i < lastA; ++i) {
+            const SortedEntry ei = s.entries[i];
+            if (boxesOverlap(ei, ej) && pairTested(s, ei, ej)) add(s, test, batch, i, j);
+          }
+        }
+      }
+      firstA = lastA;
+    }
+    firstB = lastB;
   }
 }
 
@@ -192,8 +230,7 @@ __global__ void kCellKeys(SceneData s) {
   if ((device::loadRelaxed(&s.counters->levelMask) & bit) == 0u) atomicOr(&s.counters->levelMask, bit);
 }
 
-/// Entries in key order with their boxes and canonical vertices; each run's
-/// head finds its end and its bodies.
+/// Entries in key order with their boxes and canonical vertices.
 __global__ void kSortedEntries(SceneData s) {
   const int i = threadIndex();
   if (i >= s.numTets) return;
@@ -205,24 +242,33 @@ __global__ void kSortedEntries(SceneData s) {
   entry.tet = tet;
   s.entries[i] = entry;
   s.canonical[i] = narrow_phase::canonicalOrder(V);
+}
+
+/// At each run's head: the run's end, its least and greatest body, the box
+/// around its entries, and each body's stretch of it.
+__global__ void kRunSummaries(SceneData s) {
+  const int i = threadIndex();
+  if (i >= s.numTets) return;
   if (i > 0 && s.keys[i - 1] == s.keys[i]) return;
+  SortedEntry bounds = s.entries[i];
+  int least = bounds.body;
+  int greatest = bounds.body;
   int end = i + 1;
-  int least = entry.body;
-  int greatest = entry.body;
-  while (end < s.numTets && s.keys[end] == s.keys[i]) {
-    const int body = s.bodyOfTet[s.order[end]];
-    least = body < least ? body : least;
-    greatest = body > greatest ? body : greatest;
-    ++end;
+  for (; end < s.numTets && s.keys[end] == s.keys[i]; ++end) {
+    const SortedEntry& e = s.entries[end];
+    least = e.body < least ? e.body : least;
+    greatest = e.body > greatest ? e.body : greatest;
+    bounds.lo = make_float3(minf(bounds.lo.x, e.lo.x), minf(bounds.lo.y, e.lo.y), minf(bounds.lo.z, e.lo.z));
+    bounds.hi = make_float3(maxf(bounds.hi.x, e.hi.x), maxf(bounds.hi.y, e.hi.y), maxf(bounds.hi.z, e.hi.z));
   }
   s.runEnd[i] = end;
   s.runBodies[i] = make_int2(least, greatest);
+  s.runBounds[i] = bounds;
   atomicAdd(&s.counters->cells, 1ull);
-  // Each body's stretch of the run, for the walk to pass over at once.
   for (int first = i; first < end;) {
-    const int body = s.bodyOfTet[s.order[first]];
+    const int body = s.entries[first].body;
     int last = first + 1;
-    while (last < end && s.bodyOfTet[s.order[last]] == body) ++last;
+    while (last < end && s.entries[last].body == body) ++last;
     for (int k = first; k < last; ++k) s.bodyRunEnd[k] = last;
     first = last;
   }
@@ -236,39 +282,53 @@ __global__ void kInsertHeads(SceneData s) {
 }
 
 /// One thread per cell (at its run's head): the pairs within the cell, with
-/// its 13 forward neighbours, and with the 27 cells around it at every
-/// coarser level that holds cells (the invariant in sorted_cell_keys.hpp).
+/// its 13 forward neighbours, and with the cells of every coarser level that
+/// holds cells around the cell's entries (the invariant in
+/// sorted_cell_keys.hpp). At a coarser level of cell edge c', an entry of
+/// the cell can meet only boxes whose lower corner lies in
+/// [lo - c', hi] of the cell's entries' bounds along every axis: usually two
+/// cells per axis, not the three that the cell's own place allows.
 template <typename Test>
 __global__ void __launch_bounds__(kBlock) kWalkCells(SceneData s, Test test) {
   const int head = threadIndex();
   if (head >= s.numTets) return;
   if (head > 0 && s.keys[head - 1] == s.keys[head]) return;
   const RunOfCell own = runAt(s, head);
+  const SortedEntry bounds = s.runBounds[head];
   const sorted_cells::CellCoordinates cell = sorted_cells::cellOfKey(s.keys[head]);
-  unsigned long long candidates = 0;
+  CandidateBatch batch;
 
-  testRuns(s, test, own, own, true, candidates);
+  testWithinRun(s, test, own, batch);
   for (int k = 0; k < 13; ++k) {
     int dx, dy, dz;
     sorted_cells::forwardOffset(k, dx, dy, dz);
     RunOfCell other;
     if (findRun(s, cell.level, cell.x + dx, cell.y + dy, cell.z + dz, other)) {
-      testRuns(s, test, own, other, false, candidates);
+      testBetweenRuns(s, test, own, bounds, other, batch);
     }
   }
   const unsigned int levelMask = s.counters->levelMask;
+  const float3 origin = s.levels.origin;
   for (int level = cell.level + 1; level < s.levels.count; ++level) {
     if (((levelMask >> level) & 1u) == 0u) continue;
-    const int shift = level - cell.level;
-    const int x = cell.x >> shift, y = cell.y >> shift, z = cell.z >> shift;
-    for (int k = 0; k < 27; ++k) {
-      RunOfCell other;
-      if (findRun(s, level, x + k % 3 - 1, y + (k / 3) % 3 - 1, z + k / 9 - 1, other)) {
-        testRuns(s, test, own, other, false, candidates);
+    const int exponent = s.levels.finestExponent + level;
+    const int x0 = sorted_cells::axisCell(bounds.lo.x, origin.x, exponent) - 1;
+    const int y0 = sorted_cells::axisCell(bounds.lo.y, origin.y, exponent) - 1;
+    const int z0 = sorted_cells::axisCell(bounds.lo.z, origin.z, exponent) - 1;
+    const int x1 = sorted_cells::axisCell(bounds.hi.x, origin.x, exponent);
+    const int y1 = sorted_cells::axisCell(bounds.hi.y, origin.y, exponent);
+    const int z1 = sorted_cells::axisCell(bounds.hi.z, origin.z, exponent);
+    for (int z = z0; z <= z1; ++z) {
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+          RunOfCell other;
+          if (findRun(s, level, x, y, z, other)) testBetweenRuns(s, test, own, bounds, other, batch);
+        }
       }
     }
   }
-  if (candidates != 0) atomicAdd(&s.counters->candidates, candidates);
+  flush(s, test, batch);
+  if (batch.total != 0) atomicAdd(&s.counters->candidates, batch.total);
 }
 
 /// Pair k of the sorted pair keys as (body id, tetrahedron) twice, with its
@@ -309,6 +369,7 @@ void launchCellKeys(const SceneData& s) { device::launch<kCellKeys>(gridFor(s.nu
 
 void launchSortedEntries(const SceneData& s) {
   device::launch<kSortedEntries>(gridFor(s.numTets), dim3(kBlock), s);
+  device::launch<kRunSummaries>(gridFor(s.numTets), dim3(kBlock), s);
 }
 
 void sortCellKeys(const SceneData& s) { device::sortByKey(s.keys, s.order, s.numTets); }

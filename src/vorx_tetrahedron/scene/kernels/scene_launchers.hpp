@@ -16,7 +16,8 @@ void launchLargestExtent(const SceneData& s);
 void launchCellKeys(const SceneData& s);
 /// Sorts the cell keys, moving each tetrahedron's index in `order` with its key.
 void sortCellKeys(const SceneData& s);
-/// After the sort: the entries and canonical vertices in key order, each run's end and bodies.
+/// After the sort: the entries and canonical vertices in key order; each
+/// run's end, bodies, bounds and body stretches.
 void launchSortedEntries(const SceneData& s);
 /// Every run's head into the lookup table (its slots empty).
 void launchInsertHeads(const SceneData& s);
