@@ -9,11 +9,14 @@
 // Minimum translation. For two convex polytopes, the shortest move of B that
 // ends their intersection is along a face normal of their Minkowski
 // difference; those normals are the face normals of either and the cross
-// products of an edge of each, the SAT's candidate axes. For each unit axis n
+// products of an edge of each, the SAT's candidate axes. For each axis n
 // the overlap of the projections gives two moves: B by +n (max_A - min_B) or
-// by -n (max_B - min_A); the least of all is the answer. Axes shorter than
-// kDirectionlessAxis of the pair's size squared (a collapsed face, parallel
-// edges) have no direction worth the name and are skipped.
+// by -n (max_B - min_A), each over |n|; the least of all is the answer. On a
+// face normal the face's vertices project alike, and on an edge-pair axis
+// both ends of each edge do, so six projections serve where eight would
+// repeat them. Axes shorter than kDirectionlessAxis of the pair's size
+// squared (a collapsed face, parallel edges) have no direction worth the
+// name and are skipped.
 //
 // Intersection volume. B is clipped by A's four face planes, each cut
 // splitting a tetrahedron into at most three on the inner side, depth first
@@ -38,63 +41,123 @@ struct IntersectionVolume {
   float3 centroid;
 };
 
-__host__ __device__ __forceinline__ void projectionRange(const TetVertices& V, const float3& n, float& lo,
-                                                         float& hi) {
-  lo = dot(V.v[0], n);
-  hi = lo;
-  VORX_UNROLL
-  for (int k = 1; k < 4; ++k) {
-    const float p = dot(V.v[k], n);
-    lo = minf(lo, p);
-    hi = maxf(hi, p);
-  }
+/// The vertex of a tetrahedron off face `face`, and the two off edge `edge`.
+__host__ __device__ __forceinline__ constexpr int vertexOffFace(int face) {
+  return 6 - faceOfTetrahedron(face).base - faceOfTetrahedron(face).first - faceOfTetrahedron(face).second;
+}
+__host__ __device__ __forceinline__ constexpr int firstVertexOffEdge(int edge) {
+  return (edgeOfTetrahedron(edge).p != 0 && edgeOfTetrahedron(edge).q != 0) ? 0
+         : (edgeOfTetrahedron(edge).p != 1 && edgeOfTetrahedron(edge).q != 1) ? 1
+                                                                                : 2;
+}
+__host__ __device__ __forceinline__ constexpr int secondVertexOffEdge(int edge) {
+  return 6 - edgeOfTetrahedron(edge).p - edgeOfTetrahedron(edge).q - firstVertexOffEdge(edge);
 }
 
-/// Offers axis `axis` (any length) to the running minimum.
-__host__ __device__ __forceinline__ void offerAxis(const TetVertices& A, const TetVertices& B, const float3& axis,
-                                                   float minLengthSq, LeastTranslation& best) {
+/// The least translation found so far, kept unnormalised: the push along an
+/// axis of squared length lengthSq is push / sqrt(lengthSq), and two are
+/// compared by cross-multiplying their squares, so that only the winner
+/// pays for a square root.
+struct ShortestPush {
+  float push = 0.0f;
+  float lengthSq = 0.0f;
+  float3 axis = make_float3(0.0f, 0.0f, 0.0f);  ///< B moves along +axis
+  bool found = false;
+};
+
+/// Offers `axis` with the projection ranges of A and of B on it.
+__host__ __device__ __forceinline__ void offerAxis(const float3& axis, float minLengthSq, float loA, float hiA,
+                                                   float loB, float hiB, ShortestPush& best) {
   const float lengthSq = dot(axis, axis);
   if (!(lengthSq > minLengthSq)) return;
-  const float inverse = 1.0f / sqrtf(lengthSq);
-  const float3 n = make_float3(axis.x * inverse, axis.y * inverse, axis.z * inverse);
+  const float pushAlong = hiA - loB;    // B moved along +axis
+  const float pushAgainst = hiB - loA;  // B moved along -axis
+  const bool along = pushAlong <= pushAgainst;
+  // A pair the SAT calls colliding may overlap by less than nothing on an
+  // axis within its tolerance: that axis wins with depth 0.
+  const float push = maxf(along ? pushAlong : pushAgainst, 0.0f);
+  if (best.found && !(push * push * best.lengthSq < best.push * best.push * lengthSq)) return;
+  best = ShortestPush{push, lengthSq, along ? axis : neg(axis), true};
+}
+
+__host__ __device__ __forceinline__ void rangeOf(float a, float b, float& lo, float& hi) {
+  lo = minf(a, b);
+  hi = maxf(a, b);
+}
+
+template <int kFace>
+__host__ __device__ __forceinline__ void rangeOfOwnFace(const TetVertices& V, const float3& n, float& lo, float& hi) {
+  // The face's three vertices project alike; its base stands for them.
+  rangeOf(dot(V.v[faceOfTetrahedron(kFace).base], n), dot(V.v[vertexOffFace(kFace)], n), lo, hi);
+}
+
+__host__ __device__ __forceinline__ void rangeOfAll(const TetVertices& V, const float3& n, float& lo, float& hi) {
+  rangeOf(dot(V.v[0], n), dot(V.v[1], n), lo, hi);
+  const float c = dot(V.v[2], n), d = dot(V.v[3], n);
+  lo = minf(lo, minf(c, d));
+  hi = maxf(hi, maxf(c, d));
+}
+
+template <int kEdge>
+__host__ __device__ __forceinline__ void rangeOfOwnEdge(const TetVertices& V, const float3& n, float& lo, float& hi) {
+  // Both ends of the edge project alike; its q stands for them.
+  rangeOf(dot(V.v[edgeOfTetrahedron(kEdge).q], n), dot(V.v[firstVertexOffEdge(kEdge)], n), lo, hi);
+  const float other = dot(V.v[secondVertexOffEdge(kEdge)], n);
+  lo = minf(lo, other);
+  hi = maxf(hi, other);
+}
+
+/// The minimum translation of B out of A, for tetrahedra already in
+/// canonical order (as the grid and the scene store them).
+__host__ __device__ inline LeastTranslation leastTranslationOrdered(const TetVertices& orderedA,
+                                                                   const TetVertices& orderedB) {
+  const float span = pairSpan(orderedA, orderedB);
+  const int shift = workingScaleShift(span);
+  const PairAtWorkingScale pair = atWorkingScale(orderedA, orderedB, span);
+  const TetVertices& A = pair.a;
+  const TetVertices& B = pair.b;
+  const float size = kDirectionlessAxis * pair.span * pair.span;
+  const float minLengthSq = size * size;
+
+  ShortestPush best;
   float loA, hiA, loB, hiB;
-  projectionRange(A, n, loA, hiA);
-  projectionRange(B, n, loB, hiB);
-  const float pushAlong = hiA - loB;    // B moved along +n
-  const float pushAgainst = hiB - loA;  // B moved along -n
-  if (pushAlong <= pushAgainst) {
-    if (pushAlong < best.depth) best = LeastTranslation{n, pushAlong};
-  } else if (pushAgainst < best.depth) {
-    best = LeastTranslation{neg(n), pushAgainst};
-  }
+  forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
+    constexpr int kFace = decltype(face)::value;
+    const float3 nA = faceNormal<kFace>(A);
+    rangeOfOwnFace<kFace>(A, nA, loA, hiA);
+    rangeOfAll(B, nA, loB, hiB);
+    offerAxis(nA, minLengthSq, loA, hiA, loB, hiB, best);
+    const float3 nB = faceNormal<kFace>(B);
+    rangeOfAll(A, nB, loA, hiA);
+    rangeOfOwnFace<kFace>(B, nB, loB, hiB);
+    offerAxis(nB, minLengthSq, loA, hiA, loB, hiB, best);
+  });
+  forEachIndex<6>([&](auto edgeA) VORX_INLINE_LAMBDA {
+    constexpr int kEdgeA = decltype(edgeA)::value;
+    constexpr EdgeOfTetrahedron eA = edgeOfTetrahedron(kEdgeA);
+    const float3 edgeVectorA = sub(A.v[eA.p], A.v[eA.q]);
+    forEachIndex<6>([&](auto edgeB) VORX_INLINE_LAMBDA {
+      constexpr int kEdgeB = decltype(edgeB)::value;
+      constexpr EdgeOfTetrahedron eB = edgeOfTetrahedron(kEdgeB);
+      const float3 axis = cross(edgeVectorA, sub(B.v[eB.p], B.v[eB.q]));
+      rangeOfOwnEdge<kEdgeA>(A, axis, loA, hiA);
+      rangeOfOwnEdge<kEdgeB>(B, axis, loB, hiB);
+      offerAxis(axis, minLengthSq, loA, hiA, loB, hiB, best);
+    });
+  });
+  if (!best.found) return LeastTranslation{make_float3(0.0f, 0.0f, 0.0f), 0.0f};
+  const float inverseLength = 1.0f / sqrtf(best.lengthSq);
+  float depth = best.push * inverseLength;
+  if (shift != 0) depth = ldexpf(depth, -shift);
+  return LeastTranslation{make_float3(best.axis.x * inverseLength, best.axis.y * inverseLength,
+                                      best.axis.z * inverseLength),
+                          depth};
 }
 
 /// The minimum translation of B out of A, for a pair whose vertices are given
 /// in any order (see the file comment).
 __host__ __device__ inline LeastTranslation leastTranslation(const TetVertices& first, const TetVertices& second) {
-  const TetVertices orderedA = canonicalOrder(first);
-  const TetVertices orderedB = canonicalOrder(second);
-  const float span = pairSpan(orderedA, orderedB);
-  const int shift = workingScaleShift(span);
-  const PairAtWorkingScale pair = atWorkingScale(orderedA, orderedB, span);
-  const float size = kDirectionlessAxis * pair.span * pair.span;
-  const float minLengthSq = size * size;
-
-  LeastTranslation best{make_float3(0.0f, 0.0f, 0.0f), kLargestFloat};
-  forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
-    constexpr int kFace = decltype(face)::value;
-    offerAxis(pair.a, pair.b, faceNormal<kFace>(pair.a), minLengthSq, best);
-    offerAxis(pair.a, pair.b, faceNormal<kFace>(pair.b), minLengthSq, best);
-  });
-  anyEdgePairAxis(pair.a, pair.b, [&](auto, const float3&, const float3& axis, const float3&, const float3&)
-                                      VORX_INLINE_LAMBDA {
-                                        offerAxis(pair.a, pair.b, axis, minLengthSq, best);
-                                        return false;
-                                      });
-  if (best.depth == kLargestFloat) return LeastTranslation{make_float3(0.0f, 0.0f, 0.0f), 0.0f};
-  best.depth = maxf(best.depth, 0.0f);
-  if (shift != 0) best.depth = ldexpf(best.depth, -shift);
-  return best;
+  return leastTranslationOrdered(canonicalOrder(first), canonicalOrder(second));
 }
 
 __host__ __device__ __forceinline__ float3 lerp(const float3& a, const float3& b, float t) {
@@ -163,13 +226,11 @@ __host__ __device__ inline void cutPiece(const ClipPiece& piece, const float3& p
   }
 }
 
-/// The volume and centroid of the intersection of two tetrahedra given in
-/// any vertex order. Where the volume is 0 (a collapsed tetrahedron, touching
+/// The volume and centroid of the intersection of two tetrahedra already in
+/// canonical order. Where the volume is 0 (a collapsed tetrahedron, touching
 /// pairs), the centroid is the midpoint of their centroids.
-__host__ __device__ inline IntersectionVolume intersectionVolume(const TetVertices& first,
-                                                                 const TetVertices& second) {
-  const TetVertices orderedA = canonicalOrder(first);
-  const TetVertices orderedB = canonicalOrder(second);
+__host__ __device__ inline IntersectionVolume intersectionVolumeOrdered(const TetVertices& orderedA,
+                                                                        const TetVertices& orderedB) {
   // Relative to A's first vertex, so that far from the origin the cuts keep
   // their digits, and at working scale, so that volumes neither underflow
   // nor overflow.
@@ -217,6 +278,12 @@ __host__ __device__ inline IntersectionVolume intersectionVolume(const TetVertic
   const float inverse = 1.0f / volume;
   const float3 centroid = make_float3(moment.x * inverse, moment.y * inverse, moment.z * inverse);
   return IntersectionVolume{ldexpf(volume, -3 * shift), add(origin, scaledByPowerOfTwo(centroid, -shift))};
+}
+
+/// intersectionVolumeOrdered for two tetrahedra given in any vertex order.
+__host__ __device__ inline IntersectionVolume intersectionVolume(const TetVertices& first,
+                                                                 const TetVertices& second) {
+  return intersectionVolumeOrdered(canonicalOrder(first), canonicalOrder(second));
 }
 
 }  // namespace vorx::narrow_phase

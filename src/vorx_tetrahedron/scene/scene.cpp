@@ -98,7 +98,7 @@ struct Scene::State {
   // The frame's table.
   DeviceBuffer<FrameCounters> counters;
   DeviceBuffer<unsigned long long> keys;
-  DeviceBuffer<int> order, runEnd, bodyRunEnd, slots;
+  DeviceBuffer<int> order, rankOf, runEnd, bodyRunEnd, slots;
   DeviceBuffer<SortedEntry> entries, runBounds;
   DeviceBuffer<narrow_phase::TetVertices> canonical;
   DeviceBuffer<int2> runBodies;
@@ -206,6 +206,7 @@ SceneData Scene::State::record() const {
   s.counters = counters.get();
   s.keys = keys.get();
   s.order = order.get();
+  s.rankOf = rankOf.get();
   s.entries = entries.get();
   s.canonical = canonical.get();
   s.runEnd = runEnd.get();
@@ -447,6 +448,7 @@ ContactView Scene::detect(const DetectOptions& options) {
   reserve(st.counters, 1);
   reserve(st.keys, st.numTets);
   reserve(st.order, st.numTets);
+  reserve(st.rankOf, st.numTets);
   reserve(st.entries, st.numTets);
   reserve(st.canonical, st.numTets);
   reserve(st.runEnd, st.numTets);
@@ -505,7 +507,7 @@ std::size_t Scene::deviceBytes() const {
   const State& st = *m_state;
   return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
          st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.counters.bytes() +
-         st.keys.bytes() + st.order.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.slots.bytes() + st.entries.bytes() +
+         st.keys.bytes() + st.order.bytes() + st.rankOf.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.slots.bytes() + st.entries.bytes() +
          st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.pairs.bytes() +
          st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();
 }

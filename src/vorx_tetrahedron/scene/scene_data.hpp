@@ -53,7 +53,8 @@ struct SceneData {
 
   // The sorted table.
   unsigned long long* keys;
-  int* order;  ///< global tetrahedron of each sorted entry
+  int* order;   ///< global tetrahedron of each sorted entry
+  int* rankOf;  ///< sorted entry of each global tetrahedron
   SortedEntry* entries;
   narrow_phase::TetVertices* canonical;  ///< vertices of each sorted entry, in canonical order
   int* runEnd;                           ///< at a run's head: one past its last entry

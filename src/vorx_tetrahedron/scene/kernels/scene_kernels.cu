@@ -242,6 +242,7 @@ __global__ void kSortedEntries(SceneData s) {
   entry.tet = tet;
   s.entries[i] = entry;
   s.canonical[i] = narrow_phase::canonicalOrder(V);
+  s.rankOf[tet] = i;
 }
 
 /// At each run's head: the run's end, its least and greatest body, the box
@@ -345,15 +346,16 @@ __global__ void kExpandPairs(SceneData s, int numPairs, int4* pairs, float3* nor
   pairs[k] = make_int4(s.bodyIds[bodyA], tetA - s.bodyFirstTet[bodyA], s.bodyIds[bodyB],
                        tetB - s.bodyFirstTet[bodyB]);
   if (normals == nullptr && volumes == nullptr) return;
-  const TetVertices A = loadTet(s, tetA);
-  const TetVertices B = loadTet(s, tetB);
+  // The canonical vertices the walk tested, in this frame's table.
+  const TetVertices& A = s.canonical[s.rankOf[tetA]];
+  const TetVertices& B = s.canonical[s.rankOf[tetB]];
   if (normals != nullptr) {
-    const narrow_phase::LeastTranslation contact = narrow_phase::leastTranslation(A, B);
+    const narrow_phase::LeastTranslation contact = narrow_phase::leastTranslationOrdered(A, B);
     normals[k] = contact.normal;
     depths[k] = contact.depth;
   }
   if (volumes != nullptr) {
-    const narrow_phase::IntersectionVolume overlap = narrow_phase::intersectionVolume(A, B);
+    const narrow_phase::IntersectionVolume overlap = narrow_phase::intersectionVolumeOrdered(A, B);
     volumes[k] = overlap.volume;
     centroids[k] = overlap.centroid;
   }
