@@ -35,6 +35,9 @@
 #endif
 #ifdef QUORVEL_SCENE_BENCH_WITH_CGAL
 #include <CGAL/box_intersection_d.h>
+#ifdef CGAL_LINKED_WITH_TBB
+#include <tbb/enumerable_thread_specific.h>
+#endif
 #endif
 
 namespace {
@@ -329,6 +332,45 @@ void cgalFrames(benchmark::State& state) {
   addTimings(state, scene, pairs);
 }
 BENCHMARK(cgalFrames)->Arg(16)->Arg(64)->Arg(256)->ArgName("bodies")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef CGAL_LINKED_WITH_TBB
+/// CGAL's parallel version (TBB), its candidates gathered per worker.
+void cgalParallelFrames(benchmark::State& state) {
+  Packed scene = packedBodies(static_cast<int>(state.range(0)));
+  const std::vector<std::size_t> expected = sceneCounts(scene);
+  PeerFrame frame;
+  std::vector<CgalBox> boxes;
+  tbb::enumerable_thread_specific<std::vector<std::pair<int, int>>> perWorker;
+  std::vector<std::pair<int, int>> candidates;
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < kFrames; ++f) {
+      state.PauseTiming();
+      moveToFrame(scene, f);
+      state.ResumeTiming();
+      prepare(scene, frame);
+      boxes.clear();
+      for (int g = 0; g < scene.numTets; ++g) {
+        TetBox box = frame.boxes[g];
+        boxes.emplace_back(box.lo, box.hi, g);
+      }
+      for (auto& list : perWorker) list.clear();
+      CGAL::box_self_intersection_d<CGAL::Parallel_tag>(
+          boxes.begin(), boxes.end(),
+          [&](const CgalBox& a, const CgalBox& b) {
+            if (frame.bodyOf[a.info()] != frame.bodyOf[b.info()]) perWorker.local().emplace_back(a.info(), b.info());
+          },
+          std::ptrdiff_t{10000});
+      candidates.clear();
+      for (const auto& list : perWorker) candidates.insert(candidates.end(), list.begin(), list.end());
+      pairs = collidingPairs(frame, candidates);
+      checkCount(pairs, expected[f], state);
+    }
+  }
+  addTimings(state, scene, pairs);
+}
+BENCHMARK(cgalParallelFrames)->Arg(16)->Arg(64)->Arg(256)->ArgName("bodies")->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 #endif
 
 }  // namespace

@@ -15,7 +15,9 @@
 // One grid over all bodies' tetrahedra finds the candidate pairs: each
 // tetrahedron is entered once per frame, in the cell of its level that holds
 // its box's lower corner, and the table is a sort of the cells' keys
-// (grid/device/sorted_cells.cuh). A frame costs in proportion to the
+// (grid/sorted_cell_keys.hpp). A coarse voxel map of the bodies keeps out of
+// the table every tetrahedron whose box touches no other body's (where its
+// body does not collide with itself). A frame costs in proportion to the
 // tetrahedra and the pairs found, not to the square of the body count.
 //
 // A Scene owns its bodies, their device memory and the results of its last
@@ -138,6 +140,7 @@ struct ContactView {
 /// The figures of the last detection.
 struct SceneStats {
   std::size_t tetrahedra = 0;      ///< in all bodies
+  std::size_t entries = 0;         ///< of them in the grid: those whose boxes touch another body's, or whose body self-collides
   std::size_t cells = 0;           ///< occupied grid cells
   int levels = 0;                  ///< grid levels in use
   std::size_t candidatePairs = 0;  ///< pairs whose boxes overlap and whose bodies may meet
@@ -209,7 +212,7 @@ class Scene {
   static constexpr std::size_t kBytesPerVertex = 12;
   static constexpr std::size_t kBytesPerPair = 80;
   static constexpr std::size_t kHostBytesPerPair = 60;
-  static constexpr std::size_t kFixedBytes = 64 * 1024;
+  static constexpr std::size_t kFixedBytes = 1024 * 1024 + 64 * 1024;  // the body map's 64^3 voxels, and counters
 
  private:
   struct State;

@@ -62,6 +62,10 @@ void download(T* data, const T* device, std::size_t count) {
   throwOnError(cudaMemcpy(data, device, count * sizeof(T), cudaMemcpyDeviceToHost), "cudaMemcpy");
 }
 
+/// Voxels per axis of the body map: 1 MiB of device memory, fine enough
+/// that bodies which touch at a patch leave their other tetrahedra out.
+constexpr int kBodyMapResolution = 64;
+
 void checkLaunches() { throwOnError(device::synchronize(), "a kernel"); }
 
 std::size_t nextPowerOfTwo(std::size_t n) {
@@ -100,6 +104,7 @@ struct Scene::State {
   DeviceBuffer<unsigned long long> keys;
   DeviceBuffer<int> order, rankOf, runEnd, bodyRunEnd, slots;
   DeviceBuffer<SortedEntry> entries, runBounds;
+  DeviceBuffer<int> voxels;  // the body map
   DeviceBuffer<narrow_phase::TetVertices> canonical;
   DeviceBuffer<int2> runBodies;
 
@@ -126,7 +131,7 @@ struct Scene::State {
   void uploadPositions();
   std::vector<std::uint32_t> allowedBodyPairs(const DetectOptions& options) const;
   SceneData record() const;
-  sorted_cells::Levels chooseFrameLevels(SceneData& s);
+  sorted_cells::Levels boxesAndLevels(SceneData& s);
   void buildTable(SceneData& s);
   std::size_t walk(SceneData& s, const DetectOptions& options);
   void collectResults(SceneData& s, std::size_t numPairs, ContactDetail detail);
@@ -203,6 +208,7 @@ SceneData Scene::State::record() const {
   s.tets = tets.get();
   s.positions = positions.get();
   s.numTets = static_cast<int>(numTets);
+  s.numEntries = 0;
   s.counters = counters.get();
   s.keys = keys.get();
   s.order = order.get();
@@ -221,9 +227,10 @@ SceneData Scene::State::record() const {
   return s;
 }
 
-/// The levels of this frame: from the bodies' corners (kept by setPositions)
-/// and the largest box, which a kernel finds.
-sorted_cells::Levels Scene::State::chooseFrameLevels(SceneData& s) {
+/// The boxes of this frame: the body map over the bodies' box (their corners
+/// kept by setPositions), and the levels, from that box and the largest
+/// tetrahedron's box, which a kernel finds.
+sorted_cells::Levels Scene::State::boxesAndLevels(SceneData& s) {
   float3 lo = make_float3(INFINITY, INFINITY, INFINITY);
   float3 hi = make_float3(-INFINITY, -INFINITY, -INFINITY);
   for (const auto& [id, b] : bodies) {
@@ -231,12 +238,20 @@ sorted_cells::Levels Scene::State::chooseFrameLevels(SceneData& s) {
     lo = make_float3(std::min(lo.x, b.lo.x), std::min(lo.y, b.lo.y), std::min(lo.z, b.lo.z));
     hi = make_float3(std::max(hi.x, b.hi.x), std::max(hi.y, b.hi.y), std::max(hi.z, b.hi.z));
   }
-  const float span = std::max(hi.x - lo.x, std::max(hi.y - lo.y, hi.z - lo.z));
+  const float3 extent = make_float3(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
+  const float span = std::max(extent.x, std::max(extent.y, extent.z));
   if (!std::isfinite(span)) {
     throw std::invalid_argument("vorx::Scene: the bodies span more than the float range on an axis");
   }
+  const auto inverse = [](float side) {
+    const float r = static_cast<float>(kBodyMapResolution) / side;
+    return side > 0.0f && std::isfinite(r) ? r : 0.0f;
+  };
+  s.bodyMap = scene::BodyMap{voxels.get(), lo, make_float3(inverse(extent.x), inverse(extent.y), inverse(extent.z)),
+                             kBodyMapResolution};
+  throwOnError(cudaMemset(voxels.get(), 0xff, voxels.bytes()), "cudaMemset");  // every voxel kEmptyVoxel
   throwOnError(cudaMemset(counters.get(), 0, sizeof(FrameCounters)), "cudaMemset");
-  scene::launchLargestExtent(s);
+  scene::launchBoxesAndVoxels(s);
   checkLaunches();
   FrameCounters c{};
   download(&c, counters.get(), 1);
@@ -246,20 +261,26 @@ sorted_cells::Levels Scene::State::chooseFrameLevels(SceneData& s) {
 }
 
 void Scene::State::buildTable(SceneData& s) {
+  scene::launchSelectEntries(s);
+  checkLaunches();
+  FrameCounters c{};
+  download(&c, counters.get(), 1);
+  s.numEntries = static_cast<int>(c.entries);
+  scene::sortEntryIndices(s);
   scene::launchCellKeys(s);
   checkLaunches();
   scene::sortCellKeys(s);
   scene::launchSortedEntries(s);
   checkLaunches();
-  FrameCounters c{};
   download(&c, counters.get(), 1);
-  reserve(slots, nextPowerOfTwo(2 * static_cast<std::size_t>(c.cells)));
   const std::size_t numSlots = nextPowerOfTwo(2 * static_cast<std::size_t>(c.cells));
+  reserve(slots, numSlots);
   throwOnError(cudaMemset(slots.get(), 0xff, numSlots * sizeof(int)), "cudaMemset");
   s.table.slots = slots.get();
   s.table.slotMask = static_cast<std::uint32_t>(numSlots - 1);
   scene::launchInsertHeads(s);
   checkLaunches();
+  stats.entries = c.entries;
   stats.cells = c.cells;
   stats.levels = 0;
   for (unsigned m = c.levelMask; m != 0; m &= m - 1) ++stats.levels;
@@ -456,6 +477,7 @@ ContactView Scene::detect(const DetectOptions& options) {
   reserve(st.bodyRunEnd, st.numTets);
   reserve(st.runBounds, st.numTets);
   reserve(st.slots, 2);
+  reserve(st.voxels, static_cast<std::size_t>(kBodyMapResolution) * kBodyMapResolution * kBodyMapResolution);
   reserve(st.pairKeys, std::max<std::size_t>(st.largestPairCount + st.largestPairCount / 4, 1024));
   reserve(st.allowedBits, allowed.size());
   upload(st.allowedBits, allowed.data(), allowed.size());
@@ -466,7 +488,7 @@ ContactView Scene::detect(const DetectOptions& options) {
   throwOnError(device::synchronize(), "an upload");
   st.stats.uploadMilliseconds = since(phase);
   phase = Clock::now();
-  s.levels = st.chooseFrameLevels(s);
+  s.levels = st.boxesAndLevels(s);
   st.buildTable(s);
   st.stats.tableMilliseconds = since(phase);
   phase = Clock::now();
@@ -507,7 +529,7 @@ std::size_t Scene::deviceBytes() const {
   const State& st = *m_state;
   return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
          st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.counters.bytes() +
-         st.keys.bytes() + st.order.bytes() + st.rankOf.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.slots.bytes() + st.entries.bytes() +
+         st.keys.bytes() + st.order.bytes() + st.rankOf.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.voxels.bytes() + st.slots.bytes() + st.entries.bytes() +
          st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.pairs.bytes() +
          st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();
 }

@@ -23,6 +23,7 @@ static_assert(sizeof(SortedEntry) == 32, "two entries to a 64-byte line");
 
 /// Counters a frame's kernels add to, read back by the host.
 struct FrameCounters {
+  unsigned long long entries;  ///< tetrahedra entered in the table
   unsigned long long cells;
   unsigned long long candidates;
   unsigned long long pairs;
@@ -39,6 +40,15 @@ struct BodyFilter {
   int selfMode;                      ///< SelfCollision as an int
 };
 
+/// The body map (scene/device/body_map.cuh): resolution^3 voxels over the
+/// scene's box, each kEmptyVoxel, a dense body index, or kMixedVoxel.
+struct BodyMap {
+  int* voxels;
+  float3 origin;
+  float3 inverse;  ///< voxels per unit length, per axis
+  int resolution;
+};
+
 struct SceneData {
   // Per body (dense index, ascending id), per tetrahedron, per vertex.
   const int* bodyIds;
@@ -47,11 +57,14 @@ struct SceneData {
   const uint4* tets;  ///< global vertex indices
   const float3* positions;
   int numTets;
+  int numEntries;  ///< of them in the table: those that may be in a pair
+
+  BodyMap bodyMap;
 
   sorted_cells::Levels levels;
   FrameCounters* counters;
 
-  // The sorted table.
+  // The sorted table, over numEntries tetrahedra.
   unsigned long long* keys;
   int* order;   ///< global tetrahedron of each sorted entry
   int* rankOf;  ///< sorted entry of each global tetrahedron

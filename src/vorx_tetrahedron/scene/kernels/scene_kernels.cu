@@ -10,6 +10,7 @@
 #include "vorx_tetrahedron/common/overlap_call.cuh"
 #include "vorx_tetrahedron/grid/device/sorted_cells.cuh"
 #include "vorx_tetrahedron/narrow_phase/contact_core.cuh"
+#include "vorx_tetrahedron/scene/device/body_map.cuh"
 
 namespace vorx::scene {
 
@@ -209,23 +210,42 @@ __device__ __forceinline__ bool findRun(const SceneData& s, int level, int x, in
 
 }  // namespace
 
-__global__ void kLargestExtent(SceneData s) {
+/// Every box: the largest side into the counters, its voxels into the body map.
+__global__ void kBoxesAndVoxels(SceneData s) {
   const int t = threadIndex();
   if (t >= s.numTets) return;
   float3 lo, hi;
   boxOf(loadTet(s, t), lo, hi);
   const float extent = maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z));
   raiseTo(&s.counters->largestExtentBits, floatBits(extent));
+  markBox(s.bodyMap, lo, hi, s.bodyOfTet[t]);
 }
 
-__global__ void kCellKeys(SceneData s) {
+/// The tetrahedra that may be in a pair, their indices gathered into keys
+/// (in no particular order; the host sorts them).
+__global__ void kSelectEntries(SceneData s) {
   const int t = threadIndex();
   if (t >= s.numTets) return;
+  const int body = s.bodyOfTet[t];
+  if (!bodiesMayMeet(s.filter, body, body)) {
+    float3 lo, hi;
+    boxOf(loadTet(s, t), lo, hi);
+    if (aloneInVoxels(s.bodyMap, lo, hi, body)) return;
+  }
+  s.keys[atomicAdd(&s.counters->entries, 1ull)] = static_cast<unsigned long long>(t);
+}
+
+/// Each entry's cell key, in place of its tetrahedron index, which moves to
+/// `order`; the levels that hold cells.
+__global__ void kCellKeys(SceneData s) {
+  const int i = threadIndex();
+  if (i >= s.numEntries) return;
+  const int t = static_cast<int>(s.keys[i]);
   float3 lo, hi;
   boxOf(loadTet(s, t), lo, hi);
   const sorted_cells::CellCoordinates cell = sorted_cells::cellOfBox(lo, hi, s.levels);
-  s.keys[t] = sorted_cells::cellKey(cell);
-  s.order[t] = t;
+  s.keys[i] = sorted_cells::cellKey(cell);
+  s.order[i] = t;
   const unsigned int bit = 1u << cell.level;
   if ((device::loadRelaxed(&s.counters->levelMask) & bit) == 0u) atomicOr(&s.counters->levelMask, bit);
 }
@@ -233,7 +253,7 @@ __global__ void kCellKeys(SceneData s) {
 /// Entries in key order with their boxes and canonical vertices.
 __global__ void kSortedEntries(SceneData s) {
   const int i = threadIndex();
-  if (i >= s.numTets) return;
+  if (i >= s.numEntries) return;
   const int tet = s.order[i];
   const TetVertices V = loadTet(s, tet);
   SortedEntry entry;
@@ -249,13 +269,13 @@ __global__ void kSortedEntries(SceneData s) {
 /// around its entries, and each body's stretch of it.
 __global__ void kRunSummaries(SceneData s) {
   const int i = threadIndex();
-  if (i >= s.numTets) return;
+  if (i >= s.numEntries) return;
   if (i > 0 && s.keys[i - 1] == s.keys[i]) return;
   SortedEntry bounds = s.entries[i];
   int least = bounds.body;
   int greatest = bounds.body;
   int end = i + 1;
-  for (; end < s.numTets && s.keys[end] == s.keys[i]; ++end) {
+  for (; end < s.numEntries && s.keys[end] == s.keys[i]; ++end) {
     const SortedEntry& e = s.entries[end];
     least = e.body < least ? e.body : least;
     greatest = e.body > greatest ? e.body : greatest;
@@ -277,7 +297,7 @@ __global__ void kRunSummaries(SceneData s) {
 
 __global__ void kInsertHeads(SceneData s) {
   const int i = threadIndex();
-  if (i >= s.numTets) return;
+  if (i >= s.numEntries) return;
   if (i > 0 && s.keys[i - 1] == s.keys[i]) return;
   sorted_cells::insertHead(s.table, i);
 }
@@ -292,7 +312,7 @@ __global__ void kInsertHeads(SceneData s) {
 template <typename Test>
 __global__ void __launch_bounds__(kBlock) kWalkCells(SceneData s, Test test) {
   const int head = threadIndex();
-  if (head >= s.numTets) return;
+  if (head >= s.numEntries) return;
   if (head > 0 && s.keys[head - 1] == s.keys[head]) return;
   const RunOfCell own = runAt(s, head);
   const SortedEntry bounds = s.runBounds[head];
@@ -365,24 +385,32 @@ namespace {
 dim3 gridFor(int items) { return dim3(blocksFor(static_cast<unsigned>(items), kBlock)); }
 }  // namespace
 
-void launchLargestExtent(const SceneData& s) { device::launch<kLargestExtent>(gridFor(s.numTets), dim3(kBlock), s); }
-
-void launchCellKeys(const SceneData& s) { device::launch<kCellKeys>(gridFor(s.numTets), dim3(kBlock), s); }
-
-void launchSortedEntries(const SceneData& s) {
-  device::launch<kSortedEntries>(gridFor(s.numTets), dim3(kBlock), s);
-  device::launch<kRunSummaries>(gridFor(s.numTets), dim3(kBlock), s);
+void launchBoxesAndVoxels(const SceneData& s) {
+  device::launch<kBoxesAndVoxels>(gridFor(s.numTets), dim3(kBlock), s);
 }
 
-void sortCellKeys(const SceneData& s) { device::sortByKey(s.keys, s.order, s.numTets); }
+void launchSelectEntries(const SceneData& s) { device::launch<kSelectEntries>(gridFor(s.numTets), dim3(kBlock), s); }
+
+void sortEntryIndices(const SceneData& s) { device::sortKeys(s.keys, s.numEntries); }
+
+void launchCellKeys(const SceneData& s) { device::launch<kCellKeys>(gridFor(s.numEntries), dim3(kBlock), s); }
+
+void launchSortedEntries(const SceneData& s) {
+  device::launch<kSortedEntries>(gridFor(s.numEntries), dim3(kBlock), s);
+  device::launch<kRunSummaries>(gridFor(s.numEntries), dim3(kBlock), s);
+}
+
+void sortCellKeys(const SceneData& s) { device::sortByKey(s.keys, s.order, s.numEntries); }
 
 void sortPairKeys(const SceneData& s, int numPairs) { device::sortKeys(s.pairKeys, numPairs); }
 
-void launchInsertHeads(const SceneData& s) { device::launch<kInsertHeads>(gridFor(s.numTets), dim3(kBlock), s); }
+void launchInsertHeads(const SceneData& s) {
+  device::launch<kInsertHeads>(gridFor(s.numEntries), dim3(kBlock), s);
+}
 
 void launchWalkCells(const SceneData& s, const NarrowPhaseChoice& narrow) {
   cuda::withOverlapCall<cuda::InlinedCanonicalSat>(narrow, [&](auto test) {
-    device::launch<kWalkCells<decltype(test)>>(gridFor(s.numTets), dim3(kBlock), s, test);
+    device::launch<kWalkCells<decltype(test)>>(gridFor(s.numEntries), dim3(kBlock), s, test);
   });
 }
 

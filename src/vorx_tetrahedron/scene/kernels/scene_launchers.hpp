@@ -10,9 +10,13 @@
 
 namespace vorx::scene {
 
-/// The largest box side of the frame, into counters->largestExtentBits.
-void launchLargestExtent(const SceneData& s);
-/// Every tetrahedron's cell key and its place in `order`; the levels that hold cells.
+/// Every box: the frame's largest side, and the body map (its voxels empty).
+void launchBoxesAndVoxels(const SceneData& s);
+/// The tetrahedra that may be in a pair, their indices into keys[0, counters->entries).
+void launchSelectEntries(const SceneData& s);
+/// Sorts those indices, so that the table's runs keep global order.
+void sortEntryIndices(const SceneData& s);
+/// Every entry's cell key and its tetrahedron in `order`; the levels that hold cells.
 void launchCellKeys(const SceneData& s);
 /// Sorts the cell keys, moving each tetrahedron's index in `order` with its key.
 void sortCellKeys(const SceneData& s);
