@@ -17,6 +17,7 @@ FRAMES_PER_ITERATION = 4  # scene_bench's kFrames
 LABELS = {
     "sceneFrames": "vorx::Scene",
     "cgalFrames": "CGAL box_self_intersection_d + SAT",
+    "cgalParallelFrames": "CGAL box_self_intersection_d (TBB) + SAT",
     "embreeFrames": "Embree rtcCollide + SAT",
 }
 
