@@ -136,7 +136,7 @@ struct VolumeCase {
 
 class IntersectionVolumeExactly : public ::testing::TestWithParam<VolumeCase> {};
 
-TEST_P(IntersectionVolumeExactly, AgreesWithCgalsExactClipping) {
+TEST_P(IntersectionVolumeExactly, AgreesWithClippingInExactRationals) {
   const VolumeCase& c = GetParam();
   const auto ours = narrow_phase::intersectionVolume(verticesOf(c.a), verticesOf(c.b));
   const auto pa = c.a.pointers(), pb = c.b.pointers();

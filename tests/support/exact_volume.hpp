@@ -1,7 +1,7 @@
 #pragma once
-// The intersection of two tetrahedra clipped in exact arithmetic by CGAL
-// (corefinement of their surfaces with exact constructions): its volume and
-// centroid, rounded to double only at the end.
+// The intersection of two tetrahedra clipped in CGAL's exact rationals: B
+// cut by A's four face planes, every cut point exact, its volume and
+// centroid rounded to double only at the end.
 
 #include <Eigen/Core>
 
