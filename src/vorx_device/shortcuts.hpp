@@ -18,4 +18,16 @@ inline constexpr bool kShortcutsPayOff = false;
 inline constexpr bool kShortcutsPayOff = true;
 #endif
 
+// Whether device code lays per-lane values out in short arrays for the
+// compiler to compute several at a time. The host's compiler turns loops
+// over such arrays into vector instructions; on a GPU, where every thread is
+// already a lane, the arrays would leave the registers for local memory.
+// Both layouts compute every value with the same operations, so that the
+// answers are the same bit for bit.
+#if defined(VORX_DEVICE_CUDA)
+inline constexpr bool kArraysOfLanesPayOff = false;
+#else
+inline constexpr bool kArraysOfLanesPayOff = true;
+#endif
+
 }  // namespace vorx::device

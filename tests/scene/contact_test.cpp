@@ -74,6 +74,24 @@ TEST(LeastTranslation, IgnoresVertexOrderAndFlipsWhenThePairSwaps) {
   }
 }
 
+TEST(LeastTranslation, EdgeAxesInLanesAreTheOneAtATimeAxesBitForBit) {
+  // The host computes the edge-pair axes as lanes, a GPU one at a time: both
+  // must pick the same axis with the same push.
+  for (const TetPair& pair : randomPairs(26, 200)) {
+    const TetVertices a = narrow_phase::canonicalOrder(verticesOf(pair.first));
+    const TetVertices b = narrow_phase::canonicalOrder(verticesOf(pair.second));
+    narrow_phase::ShortestPush lanes, single;
+    narrow_phase::offerEdgePairAxesInLanes(a, b, 0.0f, lanes);
+    narrow_phase::offerEdgePairAxes(a, b, 0.0f, single);
+    ASSERT_EQ(lanes.found, single.found);
+    ASSERT_EQ(lanes.push, single.push);
+    ASSERT_EQ(lanes.lengthSq, single.lengthSq);
+    ASSERT_EQ(lanes.axis.x, single.axis.x);
+    ASSERT_EQ(lanes.axis.y, single.axis.y);
+    ASSERT_EQ(lanes.axis.z, single.axis.z);
+  }
+}
+
 TEST(LeastTranslation, DegenerateCasesHaveDefinedAnswers) {
   const Tet unit = unitTet();
   // Identical tetrahedra: the least move is the tetrahedron's smallest width (1 / sqrt(3) for the corner one).
