@@ -1,7 +1,9 @@
 #pragma once
-// Keys of the sorted cell table: a grid in which every tetrahedron is entered once,
-// in one cell of its level, and which is built by sorting keys, without locks,
-// buckets or overflow.
+// Keys of the sorted cell table: a grid in which every tetrahedron is entered
+// once, in one cell of its level, and which is built by sorting keys, without
+// locks, buckets or overflow. Its size is fixed by the entry count: a key, an
+// index and a run's summary per entry, and at most four lookup slots per
+// entry (twice the cells, to a power of two; grid/device/sorted_cells.cuh).
 //
 // Levels. Level l has cells of edge 2^(finestExponent + l), aligned to one
 // origin for all levels, so a cell of level l' > l holds exactly the cells
@@ -28,11 +30,15 @@
 //     neighbours (dz > 0, or dz == 0 and dy > 0, or dz == dy == 0 and dx > 0)
 //     meets every such pair exactly once, since of two neighbouring cells
 //     exactly one is the other's forward neighbour;
-//   - coarser level: B is among the 27 cells around (k_A >> (l' - l)), which
-//     the walk from A's cell visits for every coarser level; the pair is met
-//     from the finer side alone, so once.
+//   - coarser level: B is among the 27 cells around (k_A >> (l' - l)); the
+//     pair is met from the finer side alone, so once. The walk narrows
+//     those cells with the box around the entries of A's cell, [lo, hi]:
+//     B's lower corner lies in [lo - c', hi] on every axis, so B's cell is
+//     between cell(lo) - 1 and cell(hi) at level l', usually two cells per
+//     axis (and always among the 27).
 // The margin in the extent makes the same hold for the rounded lo - origin
-// the keys are computed from.
+// the keys are computed from (B.lo - origin rounds no lower than A.lo -
+// origin - c' does, and rounding keeps B.lo <= A.hi).
 //
 // The lookup table over the sorted keys is in grid/device/sorted_cells.cuh.
 
