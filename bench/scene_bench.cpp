@@ -3,7 +3,7 @@
 // itself, rebuilt at low quality every frame) and CGAL's
 // box_self_intersection_d over all tetrahedra with the body filter, each
 // followed by the same SAT on vertices packed in canonical order once per
-// frame, in parallel over its pairs. Every peer must find the scene's pair
+// frame, eight pairs at a time as the scene runs it, in parallel. Every peer must find the scene's pair
 // count on every frame, or the benchmark fails.
 //
 //   build/cpu/bench/scene_bench --benchmark_filter=bodies:64
@@ -27,7 +27,7 @@
 
 #include "graded_lattice.hpp"
 #include "vorx_device/runtime.hpp"
-#include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
+#include "vorx_tetrahedron/narrow_phase/sat_lanes.cuh"
 #include "vorx_tetrahedron/scene.hpp"
 
 #ifdef QUORVEL_SCENE_BENCH_WITH_EMBREE
@@ -203,14 +203,26 @@ void prepare(const Packed& scene, PeerFrame& frame) {
   }
 }
 
+/// The SAT on every candidate, eight at a time as the scene runs it
+/// (sat_lanes.cuh), each with its lesser tetrahedron first.
 std::size_t collidingPairs(const PeerFrame& frame, const std::vector<std::pair<int, int>>& candidates) {
+  constexpr long kLanes = vorx::narrow_phase::kSatLanes;
+  const long groups = (static_cast<long>(candidates.size()) + kLanes - 1) / kLanes;
   std::size_t colliding = 0;
-#pragma omp parallel for reduction(+ : colliding) schedule(dynamic, 1024)
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    // The lesser tetrahedron first, as the scene tests and reports a pair.
-    const int a = std::min(candidates[k].first, candidates[k].second);
-    const int b = std::max(candidates[k].first, candidates[k].second);
-    colliding += vorx::narrow_phase::satOverlapCanonical(frame.canonical[a], frame.canonical[b]);
+#pragma omp parallel for reduction(+ : colliding) schedule(dynamic, 128)
+  for (long group = 0; group < groups; ++group) {
+    const long first = group * kLanes;
+    const int count = static_cast<int>(std::min<long>(kLanes, static_cast<long>(candidates.size()) - first));
+    const TetVertices* a[kLanes];
+    const TetVertices* b[kLanes];
+    for (int k = 0; k < count; ++k) {
+      const auto& [p, q] = candidates[first + k];
+      a[k] = &frame.canonical[std::min(p, q)];
+      b[k] = &frame.canonical[std::max(p, q)];
+    }
+    bool hit[kLanes];
+    vorx::narrow_phase::satOverlapCanonicalLanes(a, b, count, hit);
+    for (int k = 0; k < count; ++k) colliding += hit[k];
   }
   return colliding;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
+#include "vorx_tetrahedron/narrow_phase/sat_lanes.cuh"
 
 namespace vorx::bench {
 
@@ -29,9 +29,6 @@ void packAll(const Positions& world, const Tetrahedra& tets, std::vector<PackedV
 #pragma omp parallel for schedule(static) num_threads(threads)
   for (long i = 0; i < count; ++i) packed[i] = packCanonical(world, tets[i]);
 }
-
-/// The grid's inlined SAT on two packed tetrahedra (A's first).
-bool packedOverlap(const PackedVertices& a, const PackedVertices& b) { return narrow_phase::satOverlapCanonical(a, b); }
 
 }  // namespace
 
@@ -78,10 +75,22 @@ void PeerPipeline::run(const Positions& worldA, const Tetrahedra& tetsA, const P
 void PeerPipeline::narrowPhase(std::size_t countA, std::size_t countB, PeerFrame& frame) {
   const auto count = static_cast<long>(m_candidates.size());
   m_colliding.assign(m_candidates.size(), 0);
-#pragma omp parallel for schedule(dynamic, 4096) num_threads(m_threads)
-  for (long i = 0; i < count; ++i) {
-    const auto [a, b] = m_candidates[i];
-    m_colliding[i] = packedOverlap(m_packedA[a], m_packedB[b]) ? 1 : 0;
+  // Eight pairs at a time, as vorx::Scene runs the SAT (sat_lanes.cuh).
+  constexpr long kLanes = narrow_phase::kSatLanes;
+  const long groups = (count + kLanes - 1) / kLanes;
+#pragma omp parallel for schedule(dynamic, 512) num_threads(m_threads)
+  for (long group = 0; group < groups; ++group) {
+    const long first = group * kLanes;
+    const int lanes = static_cast<int>(std::min(kLanes, count - first));
+    const PackedVertices* a[kLanes];
+    const PackedVertices* b[kLanes];
+    for (int k = 0; k < lanes; ++k) {
+      a[k] = &m_packedA[m_candidates[first + k].first];
+      b[k] = &m_packedB[m_candidates[first + k].second];
+    }
+    bool hit[kLanes];
+    narrow_phase::satOverlapCanonicalLanes(a, b, lanes, hit);
+    for (int k = 0; k < lanes; ++k) m_colliding[first + k] = hit[k] ? 1 : 0;
   }
   // The partner kept per tetrahedron is the largest index, as the brute force keeps it.
   frame.answersA.assign(countA, -1);

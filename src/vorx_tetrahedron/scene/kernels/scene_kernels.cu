@@ -4,12 +4,14 @@
 #include "vorx_tetrahedron/scene/kernels/scene_launchers.hpp"
 
 #include <cstring>
+#include <type_traits>
 
 #include "vorx_device/sorting.cuh"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
 #include "vorx_tetrahedron/common/overlap_call.cuh"
 #include "vorx_tetrahedron/grid/device/sorted_cells.cuh"
 #include "vorx_tetrahedron/narrow_phase/contact_core.cuh"
+#include "vorx_tetrahedron/narrow_phase/sat_lanes.cuh"
 #include "vorx_tetrahedron/scene/device/body_map.cuh"
 
 namespace vorx::scene {
@@ -114,23 +116,46 @@ struct CandidateBatch {
   unsigned long long total = 0;
 };
 
+__device__ __forceinline__ void recordPair(const SceneData& s, int tetA, int tetB) {
+  const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
+  if (slot < s.pairCapacity) {
+    s.pairKeys[slot] = (static_cast<unsigned long long>(static_cast<unsigned int>(tetA)) << 32) |
+                       static_cast<unsigned int>(tetB);
+  }
+}
+
 /// Runs the test on every pair of the batch and records the colliding ones.
+/// Each pair is tested with its lesser tetrahedron first, as it is reported:
+/// a test's arithmetic is not symmetric in its two arguments, and a pair at
+/// the edge of its tolerance must get one answer whichever cell found it.
+/// Where lanes pay off, the SAT runs on eight pairs at once (sat_lanes.cuh).
 template <typename Test>
 __device__ __forceinline__ void flush(const SceneData& s, const Test& test, CandidateBatch& batch) {
-  for (int k = 0; k < batch.count; ++k) {
-    const int i = batch.first[k];
-    const int j = batch.second[k];
-    const int tetI = s.entries[i].tet;
-    const int tetJ = s.entries[j].tet;
-    // The lesser tetrahedron first, as the pair is reported: a test's
-    // arithmetic is not symmetric in its two arguments, and a pair at the
-    // edge of its tolerance must get one answer whichever cell found it.
-    const bool inOrder = tetI < tetJ;
-    if (!test(s.canonical[inOrder ? i : j], s.canonical[inOrder ? j : i])) continue;
-    const unsigned int lesser = static_cast<unsigned int>(inOrder ? tetI : tetJ);
-    const unsigned int greater = static_cast<unsigned int>(inOrder ? tetJ : tetI);
-    const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
-    if (slot < s.pairCapacity) s.pairKeys[slot] = (static_cast<unsigned long long>(lesser) << 32) | greater;
+  constexpr bool kLanes =
+      device::kArraysOfLanesPayOff && std::is_same<Test, cuda::InlinedCanonicalSat>::value;
+  for (int group = 0; group < batch.count; group += narrow_phase::kSatLanes) {
+    const int count = batch.count - group < narrow_phase::kSatLanes ? batch.count - group : narrow_phase::kSatLanes;
+    int lesser[narrow_phase::kSatLanes], greater[narrow_phase::kSatLanes];
+    const TetVertices* a[narrow_phase::kSatLanes];
+    const TetVertices* b[narrow_phase::kSatLanes];
+    for (int k = 0; k < count; ++k) {
+      const int i = batch.first[group + k];
+      const int j = batch.second[group + k];
+      const bool inOrder = s.entries[i].tet < s.entries[j].tet;
+      lesser[k] = s.entries[inOrder ? i : j].tet;
+      greater[k] = s.entries[inOrder ? j : i].tet;
+      a[k] = &s.canonical[inOrder ? i : j];
+      b[k] = &s.canonical[inOrder ? j : i];
+    }
+    bool hit[narrow_phase::kSatLanes];
+    if constexpr (kLanes) {
+      narrow_phase::satOverlapCanonicalLanes(a, b, count, hit);
+    } else {
+      for (int k = 0; k < count; ++k) hit[k] = test(*a[k], *b[k]);
+    }
+    for (int k = 0; k < count; ++k) {
+      if (hit[k]) recordPair(s, lesser[k], greater[k]);
+    }
   }
   batch.total += batch.count;
   batch.count = 0;
