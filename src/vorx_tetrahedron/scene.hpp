@@ -212,7 +212,7 @@ class Scene {
   static constexpr std::size_t kBytesPerVertex = 12;
   static constexpr std::size_t kBytesPerPair = 80;
   static constexpr std::size_t kHostBytesPerPair = 60;
-  static constexpr std::size_t kFixedBytes = 1024 * 1024 + 64 * 1024;  // the body map's 64^3 voxels, and counters
+  static constexpr std::size_t kFixedBytes = 192 * 1024;  // the body map's 32^3 voxels, and counters
 
  private:
   struct State;

@@ -21,6 +21,7 @@ using narrow_phase::TetVertices;
 namespace {
 
 constexpr unsigned kBlock = 128;
+// SelfCollision's values, as BodyFilter::selfMode carries them.
 constexpr int kSelfOff = 0;
 constexpr int kSelfSkipSharedVertex = 1;
 constexpr int kSelfSkipSharedFace = 2;
