@@ -61,14 +61,10 @@ __host__ __device__ __forceinline__ void faceLanes(const SatLanes& L, int (&sepa
   });
 }
 
-/// hit[k] = satOverlapCanonical(*a[k], *b[k]) for k < count <= kSatLanes.
-__host__ __device__ inline void satOverlapCanonicalLanes(const TetVertices* const* a, const TetVertices* const* b,
-                                                         int count, bool* hit) {
-  if constexpr (!device::kShortcutsPayOff) {
-    // The lanes decide as the one-pair test with its deep-point shortcut does.
-    for (int l = 0; l < count; ++l) hit[l] = satOverlapCanonical(*a[l], *b[l]);
-    return;
-  }
+/// The lanes proper (satOverlapCanonicalLanes), for a build whose SAT takes
+/// the deep-point shortcut.
+__host__ __device__ inline void satOverlapCanonicalInLanes(const TetVertices* const* a, const TetVertices* const* b,
+                                                           int count, bool* hit) {
   SatLanes L;
   bool inLanes[kSatLanes];
   for (int l = 0; l < kSatLanes; ++l) {
@@ -102,6 +98,18 @@ __host__ __device__ inline void satOverlapCanonicalLanes(const TetVertices* cons
     } else {
       hit[l] = !separatingEdgePair<EdgeAxes::kAll>(*a[l], *b[l], L.span[l]);
     }
+  }
+}
+
+/// hit[k] = satOverlapCanonical(*a[k], *b[k]) for k < count <= kSatLanes.
+__host__ __device__ inline void satOverlapCanonicalLanes(const TetVertices* const* a, const TetVertices* const* b,
+                                                         int count, bool* hit) {
+  if constexpr (device::kShortcutsPayOff) {
+    satOverlapCanonicalInLanes(a, b, count, hit);
+  } else {
+    // The lanes decide as the one-pair test with its deep-point shortcut does;
+    // without the shortcut, the pairs go to the one-pair test.
+    for (int l = 0; l < count; ++l) hit[l] = satOverlapCanonical(*a[l], *b[l]);
   }
 }
 
