@@ -22,12 +22,19 @@ namespace quorvel_python {
 namespace {
 
 const char* const kModuleDoc = R"doc(
-Intersecting tetrahedra of two tetrahedral meshes, frame after frame.
+Intersecting tetrahedra of deforming tetrahedral meshes, frame after frame.
 
     positions, tets = quorvel.load_tetgen("armadillo")
     detector = quorvel.Detector(tets, tets, len(positions), len(positions))
     result = detector.detect(positions, positions + [0.1, 0, 0])
     print(result.colliding_a.sum(), result.timings)
+
+    scene = quorvel.Scene()                      # many bodies, every colliding pair
+    a = scene.add_body(tets, len(positions))
+    b = scene.add_body(tets, len(positions))
+    scene.set_positions(a, positions)
+    scene.set_positions(b, positions + [0.1, 0, 0])
+    contacts = scene.detect(contacts=True)       # pairs, normals, depths
 
 Bad arguments raise ValueError naming the argument; the library's own
 errors raise ValueError (bad input), IndexError, MemoryError or

@@ -136,6 +136,7 @@ struct Scene::State {
   void uploadPositions();
   std::vector<std::uint32_t> allowedBodyPairs(const DetectOptions& options) const;
   SceneData record() const;
+  void sceneBox(float3& lo, float3& hi) const;
   sorted_cells::Levels boxesAndLevels(SceneData& s);
   void buildTable(SceneData& s);
   std::size_t walk(SceneData& s, const DetectOptions& options);
@@ -235,19 +236,27 @@ SceneData Scene::State::record() const {
 /// The boxes of this frame: the body map over the bodies' box (their corners
 /// kept by setPositions), and the levels, from that box and the largest
 /// tetrahedron's box, which a kernel finds.
-sorted_cells::Levels Scene::State::boxesAndLevels(SceneData& s) {
-  float3 lo = make_float3(INFINITY, INFINITY, INFINITY);
-  float3 hi = make_float3(-INFINITY, -INFINITY, -INFINITY);
+/// The box around every body's positions, from the corners setPositions
+/// kept. Throws std::invalid_argument where it spans more than the float
+/// range on an axis.
+void Scene::State::sceneBox(float3& lo, float3& hi) const {
+  lo = make_float3(INFINITY, INFINITY, INFINITY);
+  hi = make_float3(-INFINITY, -INFINITY, -INFINITY);
   for (const auto& [id, b] : bodies) {
     if (b.numVertices == 0) continue;
     lo = make_float3(std::min(lo.x, b.lo.x), std::min(lo.y, b.lo.y), std::min(lo.z, b.lo.z));
     hi = make_float3(std::max(hi.x, b.hi.x), std::max(hi.y, b.hi.y), std::max(hi.z, b.hi.z));
   }
-  const float3 extent = make_float3(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
-  const float span = std::max(extent.x, std::max(extent.y, extent.z));
-  if (!std::isfinite(span)) {
+  if (!std::isfinite(hi.x - lo.x) || !std::isfinite(hi.y - lo.y) || !std::isfinite(hi.z - lo.z)) {
     throw std::invalid_argument("vorx::Scene: the bodies span more than the float range on an axis");
   }
+}
+
+sorted_cells::Levels Scene::State::boxesAndLevels(SceneData& s) {
+  float3 lo, hi;
+  sceneBox(lo, hi);
+  const float3 extent = make_float3(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
+  const float span = std::max(extent.x, std::max(extent.y, extent.z));
   const auto inverse = [](float side) {
     const float r = static_cast<float>(kBodyMapResolution) / side;
     return side > 0.0f && std::isfinite(r) ? r : 0.0f;
@@ -449,6 +458,10 @@ ContactView Scene::detect(const DetectOptions& options) {
     if (!body.hasPositions) {
       throw std::logic_error("vorx::Scene::detect: body " + std::to_string(id) + " has no positions");
     }
+  }
+  if (st.numTets != 0) {
+    float3 lo, hi;
+    st.sceneBox(lo, hi);  // throws for a scene wider than the float range
   }
   const std::vector<std::uint32_t> allowed = st.allowedBodyPairs(options);
 
