@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -311,12 +312,48 @@ BENCHMARK(embreeFrames)->Arg(16)->Arg(64)->Arg(256)->ArgName("bodies")->Unit(ben
 #ifdef QUORVEL_SCENE_BENCH_WITH_CGAL
 using CgalBox = CGAL::Box_intersection_d::Box_with_info_d<float, 3, int>;
 
-void cgalFrames(benchmark::State& state) {
+/// Candidate pairs of different bodies, each kept in the list of the worker
+/// that found it: one list for the sequential version, one per TBB worker
+/// for the parallel one.
+class CgalCandidates {
+ public:
+  void clear() {
+#ifdef CGAL_LINKED_WITH_TBB
+    for (auto& list : m_perWorker) list.clear();
+#endif
+    m_all.clear();
+  }
+  template <typename ConcurrencyTag>
+  std::vector<std::pair<int, int>>& listOfThisWorker() {
+#ifdef CGAL_LINKED_WITH_TBB
+    if constexpr (std::is_same<ConcurrencyTag, CGAL::Parallel_tag>::value) return m_perWorker.local();
+#endif
+    return m_all;
+  }
+  const std::vector<std::pair<int, int>>& joined() {
+#ifdef CGAL_LINKED_WITH_TBB
+    for (const auto& list : m_perWorker) m_all.insert(m_all.end(), list.begin(), list.end());
+#endif
+    return m_all;
+  }
+
+ private:
+  std::vector<std::pair<int, int>> m_all;
+#ifdef CGAL_LINKED_WITH_TBB
+  tbb::enumerable_thread_specific<std::vector<std::pair<int, int>>> m_perWorker;
+#endif
+};
+
+/// CGAL's box_self_intersection_d over every tetrahedron of the scene,
+/// sequential or in parallel (ConcurrencyTag), with the body filter in its
+/// callback.
+template <typename ConcurrencyTag>
+void cgalFramesWith(benchmark::State& state) {
   Packed scene = packedBodies(static_cast<int>(state.range(0)));
   const std::vector<std::size_t> expected = sceneCounts(scene);
   PeerFrame frame;
   std::vector<CgalBox> boxes;
-  std::vector<std::pair<int, int>> candidates;
+  CgalCandidates candidates;
   std::size_t pairs = 0;
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) {
@@ -331,56 +368,25 @@ void cgalFrames(benchmark::State& state) {
       }
       candidates.clear();
       // Cutoff 10,000 as in quorvel-bench: CGAL's default of 10 is several times slower.
-      CGAL::box_self_intersection_d(
+      CGAL::box_self_intersection_d<ConcurrencyTag>(
           boxes.begin(), boxes.end(),
           [&](const CgalBox& a, const CgalBox& b) {
-            if (frame.bodyOf[a.info()] != frame.bodyOf[b.info()]) candidates.emplace_back(a.info(), b.info());
+            if (frame.bodyOf[a.info()] == frame.bodyOf[b.info()]) return;
+            candidates.listOfThisWorker<ConcurrencyTag>().emplace_back(a.info(), b.info());
           },
           std::ptrdiff_t{10000});
-      pairs = collidingPairs(frame, candidates);
+      pairs = collidingPairs(frame, candidates.joined());
       checkCount(pairs, expected[f], state);
     }
   }
   addTimings(state, scene, pairs);
 }
+
+void cgalFrames(benchmark::State& state) { cgalFramesWith<CGAL::Sequential_tag>(state); }
 BENCHMARK(cgalFrames)->Arg(16)->Arg(64)->Arg(256)->ArgName("bodies")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef CGAL_LINKED_WITH_TBB
-/// CGAL's parallel version (TBB), its candidates gathered per worker.
-void cgalParallelFrames(benchmark::State& state) {
-  Packed scene = packedBodies(static_cast<int>(state.range(0)));
-  const std::vector<std::size_t> expected = sceneCounts(scene);
-  PeerFrame frame;
-  std::vector<CgalBox> boxes;
-  tbb::enumerable_thread_specific<std::vector<std::pair<int, int>>> perWorker;
-  std::vector<std::pair<int, int>> candidates;
-  std::size_t pairs = 0;
-  for (auto _ : state) {
-    for (int f = 0; f < kFrames; ++f) {
-      state.PauseTiming();
-      moveToFrame(scene, f);
-      state.ResumeTiming();
-      prepare(scene, frame);
-      boxes.clear();
-      for (int g = 0; g < scene.numTets; ++g) {
-        TetBox box = frame.boxes[g];
-        boxes.emplace_back(box.lo, box.hi, g);
-      }
-      for (auto& list : perWorker) list.clear();
-      CGAL::box_self_intersection_d<CGAL::Parallel_tag>(
-          boxes.begin(), boxes.end(),
-          [&](const CgalBox& a, const CgalBox& b) {
-            if (frame.bodyOf[a.info()] != frame.bodyOf[b.info()]) perWorker.local().emplace_back(a.info(), b.info());
-          },
-          std::ptrdiff_t{10000});
-      candidates.clear();
-      for (const auto& list : perWorker) candidates.insert(candidates.end(), list.begin(), list.end());
-      pairs = collidingPairs(frame, candidates);
-      checkCount(pairs, expected[f], state);
-    }
-  }
-  addTimings(state, scene, pairs);
-}
+void cgalParallelFrames(benchmark::State& state) { cgalFramesWith<CGAL::Parallel_tag>(state); }
 BENCHMARK(cgalParallelFrames)->Arg(16)->Arg(64)->Arg(256)->ArgName("bodies")->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 #endif

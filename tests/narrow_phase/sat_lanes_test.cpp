@@ -12,11 +12,7 @@ namespace {
 
 using narrow_phase::TetVertices;
 
-TetVertices canonical(const Tet& t) {
-  TetVertices V;
-  for (int k = 0; k < 4; ++k) V.v[k] = make_float3(t.v[k].x(), t.v[k].y(), t.v[k].z());
-  return narrow_phase::canonicalOrder(V);
-}
+TetVertices canonical(const Tet& t) { return narrow_phase::canonicalOrder(verticesOf(t)); }
 
 /// Runs the lanes over the pairs in batches of `batch` and compares.
 void expectLanesAsOnePair(const std::vector<TetPair>& pairs, int batch) {

@@ -16,12 +16,6 @@ namespace {
 
 using narrow_phase::TetVertices;
 
-TetVertices verticesOf(const Tet& t) {
-  TetVertices V;
-  for (int k = 0; k < 4; ++k) V.v[k] = make_float3(t.v[k].x(), t.v[k].y(), t.v[k].z());
-  return V;
-}
-
 bool satCollides(const TetVertices& a, const TetVertices& b) {
   return narrow_phase::satOverlap<narrow_phase::EdgeAxes::kAll>(a, b);
 }

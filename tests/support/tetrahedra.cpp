@@ -21,6 +21,12 @@ Tet unitTet() {
   return makeTet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
 }
 
+narrow_phase::TetVertices verticesOf(const Tet& t) {
+  narrow_phase::TetVertices V;
+  for (int k = 0; k < 4; ++k) V.v[k] = make_float3(t.v[k].x(), t.v[k].y(), t.v[k].z());
+  return V;
+}
+
 std::vector<TetPair> randomPairs(unsigned seed, int count) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);

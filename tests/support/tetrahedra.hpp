@@ -14,6 +14,7 @@
 #include "test_names.hpp"
 #include "tetgen_mesh.hpp"
 #include "vorx_device/runtime.hpp"
+#include "vorx_tetrahedron/narrow_phase/tetrahedron_pair.cuh"
 
 namespace vorx::testing {
 
@@ -35,6 +36,9 @@ Tet makeTet(const Eigen::Vector3f& a, const Eigen::Vector3f& b, const Eigen::Vec
 
 /// Tetrahedron t of a mesh, its vertices in the mesh's order.
 Tet tetOf(const TetMesh& mesh, std::size_t t);
+
+/// The tetrahedron as the narrow phase holds it, its vertices in t's order.
+narrow_phase::TetVertices verticesOf(const Tet& t);
 
 /// The unit corner tetrahedron (0,0,0), (1,0,0), (0,1,0), (0,0,1).
 Tet unitTet();
