@@ -115,6 +115,27 @@ void addTimings(benchmark::State& state, const Packed& scene, std::size_t pairs)
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+/// Every body's positions of this frame into the detector.
+void setPositions(vorx::Scene& detector, const Packed& scene) {
+  for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+    detector.setPositions(static_cast<vorx::BodyId>(b), scene.bodies[b].positions);
+  }
+}
+
+/// Runs perFrame(f) for the kFrames frames of every benchmark iteration; the
+/// bodies move to the frame outside the timing.
+template <typename PerFrame>
+void playFrames(benchmark::State& state, Packed& scene, PerFrame&& perFrame) {
+  for (auto _ : state) {
+    for (int f = 0; f < kFrames; ++f) {
+      state.PauseTiming();
+      moveToFrame(scene, f);
+      state.ResumeTiming();
+      perFrame(f);
+    }
+  }
+}
+
 /// The scene's pair counts per frame, which every peer must match.
 std::vector<std::size_t> sceneCounts(Packed& scene) {
   vorx::Scene detector;
@@ -122,9 +143,7 @@ std::vector<std::size_t> sceneCounts(Packed& scene) {
   std::vector<std::size_t> counts;
   for (int frame = 0; frame < kFrames; ++frame) {
     moveToFrame(scene, frame);
-    for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
-      detector.setPositions(static_cast<vorx::BodyId>(b), scene.bodies[b].positions);
-    }
+    setPositions(detector, scene);
     counts.push_back(detector.detect().size());
   }
   return counts;
@@ -138,23 +157,16 @@ void sceneFrames(benchmark::State& state) {
   options.detail = static_cast<vorx::ContactDetail>(state.range(1));
   std::size_t pairs = 0;
   double upload = 0.0, table = 0.0, walk = 0.0, results = 0.0, candidates = 0.0;
-  for (auto _ : state) {
-    for (int frame = 0; frame < kFrames; ++frame) {
-      state.PauseTiming();
-      moveToFrame(scene, frame);
-      state.ResumeTiming();
-      for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
-        detector.setPositions(static_cast<vorx::BodyId>(b), scene.bodies[b].positions);
-      }
-      pairs = detector.detect(options).size();
-      const vorx::SceneStats& stats = detector.stats();
-      upload += stats.uploadMilliseconds;
-      table += stats.tableMilliseconds;
-      walk += stats.walkMilliseconds;
-      results += stats.resultsMilliseconds;
-      candidates += static_cast<double>(stats.candidatePairs);
-    }
-  }
+  playFrames(state, scene, [&](int) {
+    setPositions(detector, scene);
+    pairs = detector.detect(options).size();
+    const vorx::SceneStats& stats = detector.stats();
+    upload += stats.uploadMilliseconds;
+    table += stats.tableMilliseconds;
+    walk += stats.walkMilliseconds;
+    results += stats.resultsMilliseconds;
+    candidates += static_cast<double>(stats.candidatePairs);
+  });
   const double frames = static_cast<double>(state.iterations()) * kFrames;
   state.counters["upload_ms"] = upload / frames;
   state.counters["table_ms"] = table / frames;
@@ -284,24 +296,19 @@ void embreeFrames(benchmark::State& state) {
   EmbreeSink sink;
   sink.firstTet = &scene.firstTet;
   std::size_t pairs = 0;
-  for (auto _ : state) {
-    for (int f = 0; f < kFrames; ++f) {
-      state.PauseTiming();
-      moveToFrame(scene, f);
-      state.ResumeTiming();
-      prepare(scene, frame);
-      for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
-        RTCGeometry geometry = rtcGetGeometry(rtc, static_cast<unsigned>(b));
-        rtcSetGeometryUserData(geometry, frame.boxes.data() + scene.firstTet[b]);
-        rtcCommitGeometry(geometry);
-      }
-      rtcCommitScene(rtc);
-      sink.pairs.clear();
-      rtcCollide(rtc, rtc, collectEmbree, &sink);
-      pairs = collidingPairs(frame, sink.pairs);
-      checkCount(pairs, expected[f], state);
+  playFrames(state, scene, [&](int f) {
+    prepare(scene, frame);
+    for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+      RTCGeometry geometry = rtcGetGeometry(rtc, static_cast<unsigned>(b));
+      rtcSetGeometryUserData(geometry, frame.boxes.data() + scene.firstTet[b]);
+      rtcCommitGeometry(geometry);
     }
-  }
+    rtcCommitScene(rtc);
+    sink.pairs.clear();
+    rtcCollide(rtc, rtc, collectEmbree, &sink);
+    pairs = collidingPairs(frame, sink.pairs);
+    checkCount(pairs, expected[f], state);
+  });
   rtcReleaseScene(rtc);
   rtcReleaseDevice(device);
   addTimings(state, scene, pairs);
@@ -355,30 +362,25 @@ void cgalFramesWith(benchmark::State& state) {
   std::vector<CgalBox> boxes;
   CgalCandidates candidates;
   std::size_t pairs = 0;
-  for (auto _ : state) {
-    for (int f = 0; f < kFrames; ++f) {
-      state.PauseTiming();
-      moveToFrame(scene, f);
-      state.ResumeTiming();
-      prepare(scene, frame);
-      boxes.clear();
-      for (int g = 0; g < scene.numTets; ++g) {
-        TetBox box = frame.boxes[g];
-        boxes.emplace_back(box.lo, box.hi, g);
-      }
-      candidates.clear();
-      // Cutoff 10,000 as in quorvel-bench: CGAL's default of 10 is several times slower.
-      CGAL::box_self_intersection_d<ConcurrencyTag>(
-          boxes.begin(), boxes.end(),
-          [&](const CgalBox& a, const CgalBox& b) {
-            if (frame.bodyOf[a.info()] == frame.bodyOf[b.info()]) return;
-            candidates.listOfThisWorker<ConcurrencyTag>().emplace_back(a.info(), b.info());
-          },
-          std::ptrdiff_t{10000});
-      pairs = collidingPairs(frame, candidates.joined());
-      checkCount(pairs, expected[f], state);
+  playFrames(state, scene, [&](int f) {
+    prepare(scene, frame);
+    boxes.clear();
+    for (int g = 0; g < scene.numTets; ++g) {
+      TetBox box = frame.boxes[g];
+      boxes.emplace_back(box.lo, box.hi, g);
     }
-  }
+    candidates.clear();
+    // Cutoff 10,000 as in quorvel-bench: CGAL's default of 10 is several times slower.
+    CGAL::box_self_intersection_d<ConcurrencyTag>(
+        boxes.begin(), boxes.end(),
+        [&](const CgalBox& a, const CgalBox& b) {
+          if (frame.bodyOf[a.info()] == frame.bodyOf[b.info()]) return;
+          candidates.listOfThisWorker<ConcurrencyTag>().emplace_back(a.info(), b.info());
+        },
+        std::ptrdiff_t{10000});
+    pairs = collidingPairs(frame, candidates.joined());
+    checkCount(pairs, expected[f], state);
+  });
   addTimings(state, scene, pairs);
 }
 
