@@ -30,7 +30,9 @@ options:
                          vorx-no-pairs, gpu-loop, gpu-no-loop, cpu,
                          scene-pairs (vorx::Scene, every pair), and the
                          peers cgal-box-intersection, embree-collide,
-                         embree-collide-refit
+                         embree-collide-refit, each also with "-skip"
+                         (pairs tested inside the peer's search, a pair
+                         of two tetrahedra known to collide skipped)
   --frames N             frames to play (default: all of an animation, 24 otherwise)
   --runs R               passes over the frames (default 1)
   --overlap-test T       0 SAT, 1 SAT-MTV, 2 GJK, 8 SAT on face axes (default 0)
@@ -165,7 +167,10 @@ std::vector<std::string> knownMethodKeys() {
   std::vector<std::string> keys = {demo::methodKey(demo::kMethodVorxThrust), demo::methodKey(demo::kMethodVorxNoPairs),
                                    demo::methodKey(demo::kMethodGpuLoop), demo::methodKey(demo::kMethodGpuNoLoop),
                                    "cpu", "scene-pairs"};
-  for (const std::string& peer : knownPeerKeys()) keys.push_back(peer);
+  for (const std::string& peer : knownPeerKeys()) {
+    keys.push_back(peer);
+    keys.push_back(peer + kSkipSuffix);
+  }
   return keys;
 }
 

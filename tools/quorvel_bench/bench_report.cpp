@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 
@@ -79,6 +80,10 @@ float reportMedian(const MethodRun& run, Column column) {
 
 /// The phases a peer's columns stand for in words of its own.
 std::string phaseName(const MethodRun& run, Column column) {
+  const std::string& key = run.header.methodKey;
+  const bool skipping = key.size() > std::strlen(kSkipSuffix) &&
+                        key.compare(key.size() - std::strlen(kSkipSuffix), std::string::npos, kSkipSuffix) == 0;
+  if (run.isPeer && skipping && column == Column::kFindPairsTime) return "broad phase with our SAT inside";
   if (run.isPeer && column == Column::kFindPairsTime) return "broad phase";
   if (run.isPeer && column == Column::kCollisionTime) return "narrow phase (our SAT)";
   return demo::columnName(column);

@@ -76,16 +76,19 @@ std::vector<MethodRun> runPeers(const BenchOptions& options, const BenchScene& s
   const int threads = peerThreads(options);
   const auto peers = availablePeers(threads);
   for (const std::string& key : knownPeerKeys()) {
-    if (!wanted(options, key)) continue;
-    const auto peer = std::find_if(peers.begin(), peers.end(), [&](const auto& p) { return p->key() == key; });
-    if (peer == peers.end()) {
-      std::cout << "  skipping " << key << ": not in this build (its Debian package was missing)\n";
-    } else if (options.selfCollisions) {
-      std::cout << "  skipping " << key << ": peers find no self-collisions\n";
-    } else if (options.overlapTest != 0) {
-      std::cout << "  skipping " << key << ": peers run the SAT (overlap test 0) only\n";
-    } else {
-      runs.push_back(runPeerMethod(scene, **peer, options.runs, threads, progressFor(key)));
+    for (const bool skip : {false, true}) {
+      const std::string method = key + (skip ? kSkipSuffix : "");
+      if (!wanted(options, method)) continue;
+      const auto peer = std::find_if(peers.begin(), peers.end(), [&](const auto& p) { return p->key() == key; });
+      if (peer == peers.end()) {
+        std::cout << "  skipping " << method << ": not in this build (its Debian package was missing)\n";
+      } else if (options.selfCollisions) {
+        std::cout << "  skipping " << method << ": peers find no self-collisions\n";
+      } else if (options.overlapTest != 0) {
+        std::cout << "  skipping " << method << ": peers run the SAT (overlap test 0) only\n";
+      } else {
+        runs.push_back(runPeerMethod(scene, **peer, options.runs, threads, skip, progressFor(method)));
+      }
     }
   }
   return runs;

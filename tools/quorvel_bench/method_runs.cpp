@@ -259,22 +259,29 @@ MethodRun runSceneMethod(const BenchScene& scene, int overlapTest, bool selfColl
   return run;
 }
 
-MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int threads, const Progress& progress) {
+MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int threads, bool skipKnownPairs,
+                        const Progress& progress) {
   MethodRun run;
-  run.label = peer.key() + " (" + std::to_string(threads) + (threads == 1 ? " thread)" : " threads)");
+  const std::string key = peer.key() + (skipKnownPairs ? kSkipSuffix : "");
+  run.label = key + " (" + std::to_string(threads) + (threads == 1 ? " thread)" : " threads)");
   run.isPeer = true;
   run.header = headerOf(scene, runs);
-  run.header.methodKey = peer.key();
+  run.header.methodKey = key;
   run.header.blockSize = 0;
   run.header.overlapTestKey = demo::overlapTestKey(0);
   run.header.hashingKey = "none";
-  run.columns = {Column::kHostTime,   Column::kDeviceTime,    Column::kBBoxTime,
-                 Column::kFindPairsTime, Column::kCollisionTime, Column::kCollidingA,
-                 Column::kCollidingB, Column::kPotentialPairs, Column::kCollisionPairs};
+  // The skipping form tests inside its search and counts no pairs.
+  run.columns = skipKnownPairs ? std::vector<Column>{Column::kHostTime, Column::kDeviceTime, Column::kBBoxTime,
+                                                     Column::kFindPairsTime, Column::kCollidingA,
+                                                     Column::kCollidingB, Column::kPotentialPairs}
+                               : std::vector<Column>{Column::kHostTime, Column::kDeviceTime, Column::kBBoxTime,
+                                                     Column::kFindPairsTime, Column::kCollisionTime,
+                                                     Column::kCollidingA, Column::kCollidingB,
+                                                     Column::kPotentialPairs, Column::kCollisionPairs};
   for (Column column : run.columns) run.header.columns.push_back(demo::columnName(column));
 
   PeerFrame result;
-  PeerPipeline pipeline(peer, threads);
+  PeerPipeline pipeline(peer, threads, skipKnownPairs);
   pipeline.run(scene.framesA[0], scene.tetsA, scene.framesB[0], scene.tetsB, result);
   run.firstQuery = result.hostTime;
   playFrames(run, static_cast<int>(scene.framesA.size()), runs, progress, [&](int frame, FrameSignature& signature) {
@@ -282,6 +289,11 @@ MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int th
     signature = signatureOf(result.answersA, result.answersB, result.collidingPairs);
     checkPartners(run, scene, frame, 0, result.answersA, result.answersB);
     const auto count = [](int value) { return static_cast<float>(value); };
+    if (skipKnownPairs) {
+      return std::vector<float>{result.hostTime,           result.hostTime,           result.boxTime,
+                                result.broadTime,          count(signature.collidingA), count(signature.collidingB),
+                                count(result.candidates)};
+    }
     return std::vector<float>{result.hostTime,
                               result.hostTime,
                               result.boxTime,

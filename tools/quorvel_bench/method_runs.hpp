@@ -63,8 +63,11 @@ MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSetting
 MethodRun runSceneMethod(const BenchScene& scene, int overlapTest, bool selfCollisions, int runs,
                          const Progress& progress);
 
-/// The same for a peer, with its boxes, broad phase and our SAT.
-MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int threads, const Progress& progress);
+/// The same for a peer, with its boxes, broad phase and our SAT; with
+/// `skipKnownPairs`, its skipping form (peer_pipeline.hpp), keyed
+/// peer.key() + kSkipSuffix.
+MethodRun runPeerMethod(const BenchScene& scene, BoxPeer& peer, int runs, int threads, bool skipKnownPairs,
+                        const Progress& progress);
 
 /// The colliding pairs within one mesh by the CPU reference's test
 /// `overlapTest` (the SAT family), on every pair whose boxes overlap, on

@@ -6,6 +6,7 @@
 
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,18 @@ void collectCollisions(void* userPtr, RTCCollision* collisions, unsigned count) 
   auto* sink = static_cast<CollisionSink*>(userPtr);
   std::lock_guard<std::mutex> guard(sink->lock);
   for (unsigned i = 0; i < count; ++i) sink->pairs->emplace_back(collisions[i].primID0, collisions[i].primID1);
+}
+
+/// Hands each of Embree's batches on as it comes, from the thread that found it.
+void visitCollisions(void* userPtr, RTCCollision* collisions, unsigned count) {
+  const auto& visit = *static_cast<const OverlapVisitor*>(userPtr);
+  constexpr unsigned kChunk = 256;
+  CandidatePair pairs[kChunk];
+  for (unsigned first = 0; first < count; first += kChunk) {
+    const unsigned chunk = std::min(kChunk, count - first);
+    for (unsigned k = 0; k < chunk; ++k) pairs[k] = {collisions[first + k].primID0, collisions[first + k].primID1};
+    visit(pairs, chunk);
+  }
 }
 
 /// A scene of one user geometry over a mesh's boxes, kept from frame to frame.
@@ -96,6 +109,12 @@ class EmbreePeer final : public BoxPeer {
     pairs.clear();
     CollisionSink sink{&pairs, {}};
     rtcCollide(m_sceneA->update(boxesA), m_sceneB->update(boxesB), collectCollisions, &sink);
+  }
+
+  void visitOverlaps(const std::vector<TetBox>& boxesA, const std::vector<TetBox>& boxesB,
+                     const OverlapVisitor& visit) override {
+    rtcCollide(m_sceneA->update(boxesA), m_sceneB->update(boxesB), visitCollisions,
+               const_cast<OverlapVisitor*>(&visit));
   }
 
  private:

@@ -30,6 +30,23 @@ void packAll(const Positions& world, const Tetrahedra& tets, std::vector<PackedV
   for (long i = 0; i < count; ++i) packed[i] = packCanonical(world, tets[i]);
 }
 
+/// `count` marks of "no partner yet", in `partners` (grown to hold them).
+void resetPartners(std::unique_ptr<std::atomic<int>[]>& partners, std::size_t& capacity, std::size_t count,
+                   int threads) {
+  if (capacity < count) {
+    partners = std::make_unique<std::atomic<int>[]>(count);
+    capacity = count;
+  }
+  std::atomic<int>* marks = partners.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for (long i = 0; i < static_cast<long>(count); ++i) marks[i].store(-1, std::memory_order_relaxed);
+}
+
+void copyPartners(const std::atomic<int>* partners, std::size_t count, std::vector<int>& answers) {
+  answers.resize(count);
+  for (std::size_t i = 0; i < count; ++i) answers[i] = partners[i].load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 void tetrahedronBoxes(const Positions& positions, const Tetrahedra& tets, std::vector<TetBox>& boxes, int threads) {
@@ -62,6 +79,14 @@ void PeerPipeline::run(const Positions& worldA, const Tetrahedra& tetsA, const P
   frame.boxTime = millisecondsSince(start);
 
   const Clock::time_point broad = Clock::now();
+  if (m_skipKnownPairs) {
+    // One phase: the search with the pair test inside it.
+    searchAndTest(tetsA.size(), tetsB.size(), frame);
+    frame.broadTime = millisecondsSince(broad);
+    frame.narrowTime = 0.0f;
+    frame.hostTime = millisecondsSince(start);
+    return;
+  }
   m_peer.overlappingBoxes(m_boxesA, m_boxesB, m_candidates);
   frame.broadTime = millisecondsSince(broad);
 
@@ -103,6 +128,50 @@ void PeerPipeline::narrowPhase(std::size_t countA, std::size_t countB, PeerFrame
     frame.answersB[b] = std::max(frame.answersB[b], static_cast<int>(a));
     ++frame.collidingPairs;
   }
+}
+
+void PeerPipeline::searchAndTest(std::size_t countA, std::size_t countB, PeerFrame& frame) {
+  resetPartners(m_partnersA, m_partnerCapacityA, countA, m_threads);
+  resetPartners(m_partnersB, m_partnerCapacityB, countB, m_threads);
+  std::atomic<int>* partnersA = m_partnersA.get();
+  std::atomic<int>* partnersB = m_partnersB.get();
+  std::atomic<long> candidates{0};
+  // A partner once stored is a collision for good, so a relaxed read that
+  // sees it may skip; one that misses it only tests a pair once more.
+  const OverlapVisitor testUnknownPairs = [&](const CandidatePair* pairs, std::size_t count) {
+    constexpr int kLanes = narrow_phase::kSatLanes;
+    const PackedVertices* a[kLanes];
+    const PackedVertices* b[kLanes];
+    CandidatePair tested[kLanes];
+    int lanes = 0;
+    const auto testLanes = [&] {
+      bool hit[kLanes];
+      narrow_phase::satOverlapCanonicalLanes(a, b, lanes, hit);
+      for (int k = 0; k < lanes; ++k) {
+        if (!hit[k]) continue;
+        partnersA[tested[k].first].store(static_cast<int>(tested[k].second), std::memory_order_relaxed);
+        partnersB[tested[k].second].store(static_cast<int>(tested[k].first), std::memory_order_relaxed);
+      }
+      lanes = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto [ta, tb] = pairs[i];
+      if (partnersA[ta].load(std::memory_order_relaxed) >= 0 && partnersB[tb].load(std::memory_order_relaxed) >= 0) {
+        continue;
+      }
+      a[lanes] = &m_packedA[ta];
+      b[lanes] = &m_packedB[tb];
+      tested[lanes] = pairs[i];
+      if (++lanes == kLanes) testLanes();
+    }
+    if (lanes > 0) testLanes();
+    candidates.fetch_add(static_cast<long>(count), std::memory_order_relaxed);
+  };
+  m_peer.visitOverlaps(m_boxesA, m_boxesB, testUnknownPairs);
+  copyPartners(partnersA, countA, frame.answersA);
+  copyPartners(partnersB, countB, frame.answersB);
+  frame.candidates = static_cast<int>(candidates.load());
+  frame.collidingPairs = -1;
 }
 
 }  // namespace vorx::bench
