@@ -11,6 +11,7 @@
 
 #include <Eigen/Core>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "vorx_tetrahedron/collision_data.h"
@@ -22,11 +23,28 @@ using Vector4u = Eigen::Matrix<unsigned int, 4, 1>;
 
 class CollObjCuda;
 class GridCuda;
+class Scene;
 struct BoxPass;
 namespace wrapper_cuda {
 struct BruteForceCounters;
 struct BruteForceReport;
 }
+
+/// The table behind checkCollisionVORX's grid.
+enum class GridLayout {
+  /// Each tetrahedron in every cell of its level that its box covers; the
+  /// cells hashed into buckets by hashingAlgorithm.
+  kHashedBuckets = 0,
+  /// Each tetrahedron once, in the cell of its level that holds its box's
+  /// lower corner; the cells found by sorting their keys, with no lock and
+  /// no bucket that can fill. hashingAlgorithm is not read. Mode 2 lists
+  /// every colliding pair during the walk (each candidate pair is met once,
+  /// so the list needs no sort or unique); mode 5 skips a pair whose two
+  /// tetrahedra are both known to collide. The self pairs of mode 2 are
+  /// counted in numSelfColPairsA/B; mode 5 records them in
+  /// indicesCollisionA/B, as with the hashed table.
+  kSortedCells = 1,
+};
 
 /// Runs the GPU detection methods on tetrahedral meshes and hands back their
 /// results, timings and counts.
@@ -46,7 +64,7 @@ struct BruteForceReport;
 /// time.
 class CollisionDetectionCuda {
  public:
-  CollisionDetectionCuda() = default;
+  CollisionDetectionCuda();
   ~CollisionDetectionCuda();
   CollisionDetectionCuda(const CollisionDetectionCuda&) = delete;
   CollisionDetectionCuda& operator=(const CollisionDetectionCuda&) = delete;
@@ -117,6 +135,9 @@ class CollisionDetectionCuda {
   CollObjCuda* objB = nullptr;
   std::vector<float> positionsBuffer;
   GridCuda* grid = nullptr;
+  /// The sorted cell table's scene of objA and objB (bodies 0 and 1), made
+  /// by the first check on that layout after init.
+  std::unique_ptr<Scene> sortedGrid;
   float timeBBox = 0.0f;
   float timeComputeGlobalData = 0.0f;
   float timePopulateGrid = 0.0f;
@@ -131,6 +152,8 @@ class CollisionDetectionCuda {
   int numSelfColPairsA = 0;
   int numSelfColPairsB = 0;
   int hashingAlgorithm = 0;
+  /// The grid's table, read by every checkCollisionVORX.
+  GridLayout gridLayout = GridLayout::kHashedBuckets;
   /// Grid entries of the last checkCollisionVORX that found no bucket within
   /// the probe limit (an overfull table); their cells' pairs may be missed.
   /// 0 in every sane configuration.
@@ -151,6 +174,9 @@ class CollisionDetectionCuda {
   void buildGrid();
   void runGridCheck(const BoxPass& boxes, int overlapTest, bool selfCollision, unsigned int blockSize, int mode);
   void copyGridResults();
+  /// checkCollisionVORX on the sorted cell table (GridLayout::kSortedCells).
+  void runSortedGridCheck(const float* positionsA, const float* positionsB, int overlapTest, bool selfCollision,
+                          int mode);
 
   // Grid state belongs to the facade, so that facades never share a grid,
   // a pair list or frame stamps.
@@ -159,6 +185,7 @@ class CollisionDetectionCuda {
   int frameCounter = -1;             ///< frame stamp of the last grid detection
   wrapper_cuda::BruteForceCounters* d_bruteForceCounters = nullptr;  ///< the brute force's own counters
   std::ostream* logDestination = &std::cout;  ///< see setLog
+  std::vector<int> sortedGridPartners;  ///< per tetrahedron of A, then of B: a partner (global) or -1
 };
 
 }  // namespace vorx

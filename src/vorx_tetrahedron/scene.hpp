@@ -153,6 +153,10 @@ struct SceneStats {
   double resultsMilliseconds = 0.0;  ///< sorting the pairs, contacts and volumes, copies to the host
 };
 
+namespace scene {
+struct PartnerWalk;  // the two-mesh facade's per-tetrahedron walk (scene/partner_walk.hpp)
+}
+
 class Scene {
  public:
   Scene();
@@ -215,6 +219,7 @@ class Scene {
   static constexpr std::size_t kFixedBytes = 192 * 1024;  // the body map's 32^3 voxels, and counters
 
  private:
+  friend struct scene::PartnerWalk;
   struct State;
   std::unique_ptr<State> m_state;
 };

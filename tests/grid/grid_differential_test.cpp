@@ -12,6 +12,7 @@
 #include "grid_fixture.hpp"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/grid/grid_cuda.hpp"
+#include "vorx_tetrahedron/scene.hpp"
 
 namespace vorx::testing {
 namespace {
@@ -49,20 +50,29 @@ void expectSameAnswer(const GridPair& grid, int frame, int mode, int overlapTest
   const BruteForceAnswer& bf = expected.bruteForce;
   ASSERT_GT(bf.pairs, 100) << "the scene must collide";
   const CollisionDetectionCuda& f = grid.facade;
+  const bool sorted = f.gridLayout == GridLayout::kSortedCells;
   EXPECT_EQ(f.numLostGridInsertions, 0u);
   if (mode == kPairList) {
     EXPECT_EQ(colliding(f.indicesCollisionA), bf.a);
     EXPECT_EQ(colliding(f.indicesCollisionB), bf.b);
     EXPECT_EQ(f.numCollisionPairs, bf.pairs);
-    // Meetings of two boxes in a cell, before each pair is kept once: on
-    // these jittered boxes many pairs share several cells.
-    EXPECT_GT(f.numPotentialPairs, f.numPotentialPairsNoDuplicates);
+    if (sorted) {
+      // Each candidate pair is met once.
+      EXPECT_EQ(f.numPotentialPairs, f.numPotentialPairsNoDuplicates);
+    } else {
+      // Meetings of two boxes in a cell, before each pair is kept once: on
+      // these jittered boxes many pairs share several cells.
+      EXPECT_GT(f.numPotentialPairs, f.numPotentialPairsNoDuplicates);
+    }
     EXPECT_GE(f.numPotentialPairsNoDuplicates, f.numCollisionPairs);
     if (selfCollision) {
       EXPECT_EQ(f.numSelfColPairsA, bf.selfPairsA);
       EXPECT_EQ(f.numSelfColPairsB, bf.selfPairsB);
-      EXPECT_EQ(selfResults(f, true), expected.selfA);
-      EXPECT_EQ(selfResults(f, false), expected.selfB);
+      // The hashed table's self pass also marks the members of each pair.
+      if (!sorted) {
+        EXPECT_EQ(selfResults(f, true), expected.selfA);
+        EXPECT_EQ(selfResults(f, false), expected.selfB);
+      }
     }
   } else {
     // Without a pair list the self pass marks the same result records.
@@ -81,23 +91,23 @@ const Method kMethods[] = {{"SAT", kOverlapTestSAT},
                            {"GJK", kOverlapTestGJK},
                            {"SAT_no_edges", kOverlapTestSATNoEdges}};
 
-class GridAgainstBruteForce : public ::testing::TestWithParam<std::tuple<Method, int, int, bool>> {};
+class GridAgainstBruteForce : public ::testing::TestWithParam<std::tuple<Method, int, GridTable, bool>> {};
 
 TEST_P(GridAgainstBruteForce, FindsTheSameTetrahedra) {
-  const auto [method, mode, hash, selfCollision] = GetParam();
+  const auto [method, mode, table, selfCollision] = GetParam();
   const auto [a, b] = deformingBoxes(0);
-  GridPair grid(a, b, hash);
+  GridPair grid(a, b, table.hash, table.layout);
   grid.run(mode, method.overlapTest, selfCollision);
   expectSameAnswer(grid, 0, mode, method.overlapTest, selfCollision);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSettings, GridAgainstBruteForce,
                          ::testing::Combine(::testing::ValuesIn(kMethods), ::testing::Values(kPairList, kNoPairs),
-                                            ::testing::Values(0, 1, 2, 3), ::testing::Bool()),
+                                            ::testing::ValuesIn(kEveryTable), ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == kPairList ? "_pairs" : "_no_pairs") + "_hash" +
-                                  std::to_string(std::get<2>(info.param)) + (std::get<3>(info.param) ? "_self" : "");
+                                  (std::get<1>(info.param) == kPairList ? "_pairs_" : "_no_pairs_") +
+                                  std::get<2>(info.param).name + (std::get<3>(info.param) ? "_self" : "");
                          });
 
 // A block size is a request: kernels compiled for smaller blocks than asked
@@ -127,36 +137,49 @@ TEST(GridHashModes, LayeredTableModesFindTheSameTetrahedra) {
   }
 }
 
-class GridFrames : public ::testing::TestWithParam<int> {};
+class GridFrames : public ::testing::TestWithParam<std::tuple<int, GridLayout>> {};
 
 // One grid, built on the first frame, reused while the meshes deform; on
 // frame 3 a vertex of B is pulled far out, so that its tetrahedra grow past
-// the top level the grid was built with, and must still be found.
+// the top level the hashed grid was built with, and must still be found.
 TEST_P(GridFrames, ReusesOneGridFrameAfterFrame) {
-  const int mode = GetParam();
+  const auto [mode, layout] = GetParam();
+  const bool hashed = layout == GridLayout::kHashedBuckets;
   auto [a, b] = deformingBoxes(0);
-  GridPair grid(a, b);
+  GridPair grid(a, b, 0, layout);
   const GridCuda* built = nullptr;
+  const Scene* scene = nullptr;
   for (int frame = 0; frame < 5; ++frame) {
     auto [fa, fb] = deformingBoxes(frame);
     if (frame == 3) fb.vertices[fb.tets[10][0]] += Eigen::Vector3f(0.2f, 6.0f, 0.3f);
     grid.move(fa, fb);
     grid.run(mode, kOverlapTestSAT, false);
-    if (frame == 0) built = grid.facade.grid;
+    if (frame == 0) {
+      built = grid.facade.grid;
+      scene = grid.facade.sortedGrid.get();
+    }
     EXPECT_EQ(grid.facade.grid, built) << "the grid is built once";
+    EXPECT_EQ(grid.facade.sortedGrid.get(), scene) << "the sorted table's scene is made once";
     const BruteForceAnswer bf = bruteForce(fa, fb, kOverlapTestSAT, false);
     EXPECT_EQ(colliding(grid.facade.indicesCollisionA), bf.a) << "frame " << frame;
     EXPECT_EQ(colliding(grid.facade.indicesCollisionB), bf.b) << "frame " << frame;
     if (mode == kPairList) EXPECT_EQ(grid.facade.numCollisionPairs, bf.pairs) << "frame " << frame;
     if (frame == 3) {
-      EXPECT_GT(grid.facade.grid->m_data.numLevels, 1);
+      if (hashed) EXPECT_GT(grid.facade.grid->m_data.numLevels, 1);
       EXPECT_TRUE(colliding(grid.facade.indicesCollisionB).count(10) == bf.b.count(10));
     }
   }
+  EXPECT_EQ(built == nullptr, !hashed);
+  EXPECT_EQ(scene == nullptr, hashed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, GridFrames, ::testing::Values(kPairList, kNoPairs),
-                         [](const auto& info) { return info.param == kPairList ? "pairs" : "no_pairs"; });
+INSTANTIATE_TEST_SUITE_P(Modes, GridFrames,
+                         ::testing::Combine(::testing::Values(kPairList, kNoPairs),
+                                            ::testing::Values(GridLayout::kHashedBuckets, GridLayout::kSortedCells)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == kPairList ? "pairs" : "no_pairs") +
+                                  (std::get<1>(info.param) == GridLayout::kSortedCells ? "_sorted" : "_hashed");
+                         });
 
 // Facades keep their own grid, pair list and frame stamps: two facades whose
 // first meshes have the same size, checked in turns, each answer for their
@@ -185,11 +208,15 @@ TEST(GridFacades, TwoFacadesAliveAtOnceAnswerForTheirOwnMeshes) {
 }
 
 // A real mesh: a TetGen armadillo of about 11,000 tetrahedra against a
-// deformed copy of itself, over three frames of one grid.
+// deformed copy of itself, over three frames of one grid, on both tables.
 TEST(GridRealMesh, TetGenArmadilloAgainstADeformedCopy) {
   const TetMesh armadillo = readTetGen(testMeshDirectory() + "/armadillo");
-  for (const int mode : {kPairList, kNoPairs}) {
-    GridPair grid(armadillo, deformedCopy(armadillo, 5, 0.2f));
+  for (const auto& [mode, layout] : {std::pair{kPairList, GridLayout::kHashedBuckets},
+                                     std::pair{kNoPairs, GridLayout::kHashedBuckets},
+                                     std::pair{kPairList, GridLayout::kSortedCells},
+                                     std::pair{kNoPairs, GridLayout::kSortedCells}}) {
+    SCOPED_TRACE(layout == GridLayout::kSortedCells ? "sorted cells" : "hashed buckets");
+    GridPair grid(armadillo, deformedCopy(armadillo, 5, 0.2f), 0, layout);
     for (int frame = 0; frame < 3; ++frame) {
       const TetMesh copy = deformedCopy(armadillo, 5 + frame, 0.2f + 0.05f * frame);
       grid.move(armadillo, copy);

@@ -24,9 +24,10 @@ inline constexpr int kNoPairs = 5;
 
 /// Owns the meshes' raw arrays for as long as the facade may read them.
 struct GridPair {
-  GridPair(const TetMesh& a, const TetMesh& b, int hash = 0)
+  GridPair(const TetMesh& a, const TetMesh& b, int hash = 0, GridLayout layout = GridLayout::kHashedBuckets)
       : indicesA(flatIndices(a)), indicesB(flatIndices(b)), positionsA(flatPositions(a)), positionsB(flatPositions(b)) {
     facade.hashingAlgorithm = hash;
+    facade.gridLayout = layout;
     facade.init(static_cast<unsigned>(a.vertices.size()), indicesA.data(), static_cast<unsigned>(a.tets.size()),
                 static_cast<unsigned>(b.vertices.size()), indicesB.data(), static_cast<unsigned>(b.tets.size()));
   }
@@ -52,6 +53,20 @@ struct GridPair {
   std::vector<float> positionsA, positionsB;
   CollisionDetectionCuda facade;
 };
+
+/// A grid's table: the hashed buckets with one of the cell hashes, or the sorted cells.
+struct GridTable {
+  const char* name;
+  int hash;
+  GridLayout layout;
+};
+
+inline constexpr GridTable kSortedTable{"sorted", 0, GridLayout::kSortedCells};
+inline constexpr GridTable kEveryTable[] = {{"hash0", 0, GridLayout::kHashedBuckets},
+                                            {"hash1", 1, GridLayout::kHashedBuckets},
+                                            {"hash2", 2, GridLayout::kHashedBuckets},
+                                            {"hash3", 3, GridLayout::kHashedBuckets},
+                                            kSortedTable};
 
 /// What the brute force (one thread per tetrahedron) finds on two meshes.
 struct BruteForceAnswer {

@@ -23,8 +23,11 @@ namespace {
 
 const auto kTable = keepUniformTable();
 
-/// Every hash the grid takes: the four of the uniform table, and the layered one.
-constexpr int kHashes[] = {0, 1, 2, 3, -1};
+/// Every table the grid takes: the four hashes of the uniform table, the
+/// layered one, and the sorted cells.
+constexpr GridTable kTables[] = {{"hash0", 0, GridLayout::kHashedBuckets},  {"hash1", 1, GridLayout::kHashedBuckets},
+                                 {"hash2", 2, GridLayout::kHashedBuckets},  {"hash3", 3, GridLayout::kHashedBuckets},
+                                 {"layered", -1, GridLayout::kHashedBuckets}, kSortedTable};
 
 struct Reference {
   std::set<int> a, b;
@@ -50,12 +53,12 @@ Reference reference(const TetMesh& a, const TetMesh& b, const std::string& where
 /// grid, the second reuses it), against the reference of the meshes.
 void expectGridFindsEveryPair(const TetMesh& a, const TetMesh& b, const std::string& where) {
   const Reference expected = reference(a, b, where);
-  for (const int hash : kHashes) {
-    GridPair grid(a, b, hash);
+  for (const GridTable& table : kTables) {
+    GridPair grid(a, b, table.hash, table.layout);
     for (int frame = 0; frame < 2; ++frame) {
       for (const int mode : {kPairList, kNoPairs}) {
-        const std::string context = where + ", mode " + std::to_string(mode) + ", hash " + std::to_string(hash) +
-                                    ", frame " + std::to_string(frame);
+        const std::string context = where + ", mode " + std::to_string(mode) + ", " + table.name + ", frame " +
+                                    std::to_string(frame);
         grid.run(mode, kOverlapTestSAT, false);
         EXPECT_EQ(colliding(grid.facade.indicesCollisionA), expected.a) << context;
         EXPECT_EQ(colliding(grid.facade.indicesCollisionB), expected.b) << context;
@@ -213,10 +216,10 @@ TEST(MixedSizesRandom, GradedMeshesAtRandomRelativeSizes) {
     const std::string where = "seed " + std::to_string(seed) + " (" + std::to_string(a.tets.size()) + " and " +
                               std::to_string(b.tets.size()) + " tetrahedra)";
     const Reference expected = reference(a, b, where);
-    for (const int hash : {0, 3}) {
-      GridPair grid(a, b, hash);
+    for (const GridTable& table : {kEveryTable[0], kEveryTable[3], kSortedTable}) {
+      GridPair grid(a, b, table.hash, table.layout);
       for (const int mode : {kPairList, kNoPairs}) {
-        const std::string context = where + ", mode " + std::to_string(mode) + ", hash " + std::to_string(hash);
+        const std::string context = where + ", mode " + std::to_string(mode) + ", " + table.name;
         grid.run(mode, kOverlapTestSAT, false);
         EXPECT_EQ(colliding(grid.facade.indicesCollisionA), expected.a) << context;
         EXPECT_EQ(colliding(grid.facade.indicesCollisionB), expected.b) << context;

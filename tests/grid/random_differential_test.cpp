@@ -146,7 +146,9 @@ void checkSeed(unsigned seed, Degeneracy degeneracy, bool selfCollision) {
                                 "), " + nameOf(degeneracy) + " input, test " +
                                 std::to_string(overlapTest) + (selfCollision ? ", self-collisions" : "");
     std::vector<std::unique_ptr<GridPair>> grids;
-    for (int hash : {0, 1, 2, 3}) grids.push_back(std::make_unique<GridPair>(scene.a, scene.b, hash));
+    for (const GridTable& table : kEveryTable) {
+      grids.push_back(std::make_unique<GridPair>(scene.a, scene.b, table.hash, table.layout));
+    }
     for (int frame = 0; frame < 2; ++frame) {
       const TetMesh& a = frame == 0 ? scene.a : scene.nextA;
       const TetMesh& b = frame == 0 ? scene.b : scene.nextB;
@@ -162,8 +164,8 @@ void checkSeed(unsigned seed, Degeneracy degeneracy, bool selfCollision) {
                    }),
                    context + (loop ? ", loop" : ", no loop") + ", frame " + std::to_string(frame));
       }
-      for (int hash = 0; hash < 4; ++hash) {
-        GridPair& grid = *grids[hash];
+      for (std::size_t t = 0; t < grids.size(); ++t) {
+        GridPair& grid = *grids[t];
         grid.move(a, b);
         // The pair-list mode keeps self-collisions apart from the answers for
         // the other mesh; the no-pairs mode adds them, so it is compared
@@ -174,12 +176,12 @@ void checkSeed(unsigned seed, Degeneracy degeneracy, bool selfCollision) {
                        grid.run(mode, overlapTest, self);
                        return Answer{colliding(grid.facade.indicesCollisionA), colliding(grid.facade.indicesCollisionB)};
                      }),
-                     context + ", grid mode " + std::to_string(mode) + ", hash " + std::to_string(hash) + ", frame " +
+                     context + ", grid mode " + std::to_string(mode) + ", " + kEveryTable[t].name + ", frame " +
                          std::to_string(frame));
         }
       }
       // Finite input of sane size: every method must answer.
-      EXPECT_EQ(answered, 10) << context << ", frame " << frame;
+      EXPECT_EQ(answered, 2 + 2 * static_cast<int>(grids.size())) << context << ", frame " << frame;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "vorx_tetrahedron/device_choice/device_choice.hpp"
 #include "vorx_tetrahedron/grid/grid_cuda.hpp"
 #include "vorx_tetrahedron/objects/coll_obj_cuda.hpp"
+#include "vorx_tetrahedron/scene.hpp"
 
 namespace vorx {
 
@@ -48,6 +49,8 @@ CollObjCuda* createObject(int objectId, unsigned int numPositions, unsigned int*
 
 }  // namespace
 
+CollisionDetectionCuda::CollisionDetectionCuda() = default;
+
 CollisionDetectionCuda::~CollisionDetectionCuda() {
   cudaFree(d_bruteForceCounters);
   delete grid;  // before the objects it refers to
@@ -74,6 +77,7 @@ void CollisionDetectionCuda::init(unsigned int numPositionsA, unsigned int* indi
   // The grid refers to the objects it was built for.
   delete grid;
   grid = nullptr;
+  sortedGrid.reset();
   delete objA;
   delete objB;
   objA = nullptr;

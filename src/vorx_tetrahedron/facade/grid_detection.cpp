@@ -22,8 +22,9 @@ namespace {
 // a mesh whose coordinates lie so far apart that their difference overflows
 // a float (its extent and its cells are measured from the mesh's box).
 // Rather than leave such a tetrahedron out of the answer, the frame is
-// refused before anything runs.
-void requireGridPositions(const float* positions, unsigned int numPositions, const char* mesh) {
+// refused before anything runs. Returns the box around the positions
+// (empty, lo > hi, where there are none).
+BoxPass requireGridPositions(const float* positions, unsigned int numPositions, const char* mesh) {
   if (numPositions != 0 && positions == nullptr) {
     throw std::invalid_argument(std::string("checkCollisionVORX: positions of mesh ") + mesh + " are null");
   }
@@ -45,6 +46,22 @@ void requireGridPositions(const float* positions, unsigned int numPositions, con
                                   " span more than the float range along axis " + std::to_string(axis));
     }
   }
+  if (numPositions == 0) return BoxPass{0.0f, make_float3(1.0f, 1.0f, 1.0f), make_float3(0.0f, 0.0f, 0.0f)};
+  return BoxPass{0.0f, make_float3(lo[0], lo[1], lo[2]), make_float3(hi[0], hi[1], hi[2])};
+}
+
+/// The sorted cells are measured from the box around both meshes, which must
+/// itself lie within the float range.
+void requireOneFloatRange(const BoxPass& a, const BoxPass& b) {
+  const float spans[3] = {std::max(a.hi.x, b.hi.x) - std::min(a.lo.x, b.lo.x),
+                          std::max(a.hi.y, b.hi.y) - std::min(a.lo.y, b.lo.y),
+                          std::max(a.hi.z, b.hi.z) - std::min(a.lo.z, b.lo.z)};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!std::isfinite(spans[axis])) {
+      throw std::invalid_argument("checkCollisionVORX: the coordinates of meshes A and B together span more than "
+                                  "the float range along axis " + std::to_string(axis));
+    }
+  }
 }
 
 }  // namespace
@@ -52,18 +69,29 @@ void requireGridPositions(const float* positions, unsigned int numPositions, con
 void CollisionDetectionCuda::checkCollisionVORX(float* positionsA, float* positionsB, int overlapTest,
                                                 bool selfCollision, unsigned int blockSize, int mode) {
   if (objA == nullptr || objB == nullptr) throw std::invalid_argument("checkCollisionVORX: call init first");
-  requireGridPositions(positionsA, objA->m_data.numPositions, "A");
-  requireGridPositions(positionsB, objB->m_data.numPositions, "B");
+  const BoxPass boxA = requireGridPositions(positionsA, objA->m_data.numPositions, "A");
+  const BoxPass boxB = requireGridPositions(positionsB, objB->m_data.numPositions, "B");
   // Everything the grid check would refuse is refused here, before the
   // results are reset or anything is uploaded.
   requireGridMode(mode);
   requireBlockSize(blockSize);
   requireGpuOverlapTest(overlapTest);
+  if (gridLayout == GridLayout::kSortedCells) requireOneFloatRange(boxA, boxB);
 
   objA->resetIndicesCollision();
   objB->resetIndicesCollision();
   uploadPositions(objA, positionsA);
   uploadPositions(objB, positionsB);
+  if (gridLayout == GridLayout::kSortedCells) {
+    // Its own pass finds the boxes; the meshes' boxes meet as their vertices' do.
+    const BoxPass meeting{0.0f, make_float3(std::max(boxA.lo.x, boxB.lo.x), std::max(boxA.lo.y, boxB.lo.y),
+                                            std::max(boxA.lo.z, boxB.lo.z)),
+                          make_float3(std::min(boxA.hi.x, boxB.hi.x), std::min(boxA.hi.y, boxB.hi.y),
+                                      std::min(boxA.hi.z, boxB.hi.z))};
+    bboxOverlap = meeting.overlapAlongX();
+    runSortedGridCheck(positionsA, positionsB, overlapTest, selfCollision, mode);
+    return;
+  }
   const BoxPass boxes = wrapper_cuda::computeBoxes(objA, objB);
   timeBBox = boxes.milliseconds;
   bboxOverlap = boxes.overlapAlongX();

@@ -17,6 +17,7 @@
 #include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
 #include "vorx_tetrahedron/scene/kernels/scene_launchers.hpp"
+#include "vorx_tetrahedron/scene/partner_walk.hpp"
 
 namespace vorx {
 
@@ -73,6 +74,12 @@ constexpr int kBodyMapResolution = 32;
 
 void checkLaunches() { throwOnError(device::synchronize(), "a kernel"); }
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 std::size_t nextPowerOfTwo(std::size_t n) {
   std::size_t p = 2;
   while (p < n) p *= 2;
@@ -119,6 +126,7 @@ struct Scene::State {
   DeviceBuffer<float3> normals, centroids;
   DeviceBuffer<float> depths, volumes;
   std::size_t largestPairCount = 0;
+  DeviceBuffer<int> partners;  // the per-tetrahedron walk's answers (partner_walk.hpp)
 
   // The last detection's results, on the host.
   std::vector<BodyTetPair> hostPairs;
@@ -132,6 +140,10 @@ struct Scene::State {
     return found->second;
   }
 
+  /// Throws, before anything changes, what a detection with `options` would refuse.
+  void requireDetectable(const DetectOptions& options) const;
+  /// Uploads the frame and builds its table; the upload and table phases in stats.
+  SceneData prepareFrame(const std::vector<std::uint32_t>& allowed, const DetectOptions& options);
   void uploadTopology();
   void uploadPositions();
   std::vector<std::uint32_t> allowedBodyPairs(const DetectOptions& options) const;
@@ -438,9 +450,7 @@ void Scene::setCollisionFilter(BodyId id, std::uint32_t group, std::uint32_t mas
   m_state->topologyStale = true;
 }
 
-ContactView Scene::detect(const DetectOptions& options) {
-  State& st = *m_state;
-  const auto started = std::chrono::steady_clock::now();
+void Scene::State::requireDetectable(const DetectOptions& options) const {
   switch (options.test) {
     case PairTest::kSat: case PairTest::kSatMtv: case PairTest::kGjk: case PairTest::kSatFaces: break;
     default: throw std::invalid_argument("vorx::Scene::detect: unknown pair test");
@@ -454,77 +464,106 @@ ContactView Scene::detect(const DetectOptions& options) {
     case ContactDetail::kPairs: case ContactDetail::kContacts: case ContactDetail::kContactsAndVolumes: break;
     default: throw std::invalid_argument("vorx::Scene::detect: unknown contact detail");
   }
-  for (const auto& [id, body] : st.bodies) {
+  for (const auto& [id, body] : bodies) {
     if (!body.hasPositions) {
       throw std::logic_error("vorx::Scene::detect: body " + std::to_string(id) + " has no positions");
     }
   }
-  if (st.numTets != 0) {
+  if (numTets != 0) {
     float3 lo, hi;
-    st.sceneBox(lo, hi);  // throws for a scene wider than the float range
+    sceneBox(lo, hi);  // throws for a scene wider than the float range
   }
+}
+
+SceneData Scene::State::prepareFrame(const std::vector<std::uint32_t>& allowed, const DetectOptions& options) {
+  auto phase = Clock::now();
+  if (topologyStale) uploadTopology();
+  uploadPositions();
+  reserve(counters, 1);
+  reserve(keys, numTets);
+  reserve(order, numTets);
+  reserve(rankOf, numTets);
+  reserve(entries, numTets);
+  reserve(canonical, numTets);
+  reserve(runEnd, numTets);
+  reserve(runBodies, numTets);
+  reserve(bodyRunEnd, numTets);
+  reserve(runBounds, numTets);
+  reserve(slots, 2);
+  reserve(voxels, static_cast<std::size_t>(kBodyMapResolution) * kBodyMapResolution * kBodyMapResolution);
+  reserve(pairKeys, std::max<std::size_t>(largestPairCount + largestPairCount / 4, 1024));
+  reserve(allowedBits, allowed.size());
+  upload(allowedBits, allowed.data(), allowed.size());
+
+  SceneData s = record();
+  s.filter.allowedBits = allowed.empty() ? nullptr : allowedBits.get();
+  s.filter.selfMode = static_cast<int>(options.selfCollision);
+  throwOnError(device::synchronize(), "an upload");
+  stats.uploadMilliseconds = millisecondsSince(phase);
+  phase = Clock::now();
+  s.levels = boxesAndLevels(s);
+  buildTable(s);
+  stats.tableMilliseconds = millisecondsSince(phase);
+  return s;
+}
+
+ContactView Scene::detect(const DetectOptions& options) {
+  State& st = *m_state;
+  const auto started = Clock::now();
+  st.requireDetectable(options);
   const std::vector<std::uint32_t> allowed = st.allowedBodyPairs(options);
 
-  SceneStats stats;
-  stats.tetrahedra = st.numTets;
+  st.stats = SceneStats{};
+  st.stats.tetrahedra = st.numTets;
   if (st.numTets == 0) {
     st.hostPairs.clear();
     st.hostNormals.clear();
     st.hostDepths.clear();
     st.hostVolumes.clear();
     st.hostCentroids.clear();
-    st.stats = stats;
     return ContactView{};
   }
-  st.stats = stats;
-  using Clock = std::chrono::steady_clock;
-  const auto since = [](Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  };
+  SceneData s = st.prepareFrame(allowed, options);
   auto phase = Clock::now();
-  if (st.topologyStale) st.uploadTopology();
-  st.uploadPositions();
-  reserve(st.counters, 1);
-  reserve(st.keys, st.numTets);
-  reserve(st.order, st.numTets);
-  reserve(st.rankOf, st.numTets);
-  reserve(st.entries, st.numTets);
-  reserve(st.canonical, st.numTets);
-  reserve(st.runEnd, st.numTets);
-  reserve(st.runBodies, st.numTets);
-  reserve(st.bodyRunEnd, st.numTets);
-  reserve(st.runBounds, st.numTets);
-  reserve(st.slots, 2);
-  reserve(st.voxels, static_cast<std::size_t>(kBodyMapResolution) * kBodyMapResolution * kBodyMapResolution);
-  reserve(st.pairKeys, std::max<std::size_t>(st.largestPairCount + st.largestPairCount / 4, 1024));
-  reserve(st.allowedBits, allowed.size());
-  upload(st.allowedBits, allowed.data(), allowed.size());
-
-  SceneData s = st.record();
-  s.filter.allowedBits = allowed.empty() ? nullptr : st.allowedBits.get();
-  s.filter.selfMode = static_cast<int>(options.selfCollision);
-  throwOnError(device::synchronize(), "an upload");
-  st.stats.uploadMilliseconds = since(phase);
-  phase = Clock::now();
-  s.levels = st.boxesAndLevels(s);
-  st.buildTable(s);
-  st.stats.tableMilliseconds = since(phase);
-  phase = Clock::now();
   const std::size_t numPairs = st.walk(s, options);
-  st.stats.walkMilliseconds = since(phase);
+  st.stats.walkMilliseconds = millisecondsSince(phase);
   phase = Clock::now();
   st.collectResults(s, numPairs, options.detail);
-  st.stats.resultsMilliseconds = since(phase);
-
-  st.stats.tetrahedra = st.numTets;
+  st.stats.resultsMilliseconds = millisecondsSince(phase);
   st.stats.pairs = numPairs;
-  st.stats.milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  st.stats.milliseconds = millisecondsSince(started);
   return ContactView{{st.hostPairs.data(), st.hostPairs.size()},
                      {st.hostNormals.data(), st.hostNormals.size()},
                      {st.hostDepths.data(), st.hostDepths.size()},
                      {st.hostVolumes.data(), st.hostVolumes.size()},
                      {st.hostCentroids.data(), st.hostCentroids.size()}};
+}
+
+void scene::PartnerWalk::run(Scene& scene, const DetectOptions& options, std::vector<int>& partners) {
+  Scene::State& st = *scene.m_state;
+  const auto started = Clock::now();
+  st.requireDetectable(options);
+  const std::vector<std::uint32_t> allowed = st.allowedBodyPairs(options);
+
+  st.stats = SceneStats{};
+  st.stats.tetrahedra = st.numTets;
+  if (st.numTets == 0) {
+    partners.clear();
+    return;
+  }
+  SceneData s = st.prepareFrame(allowed, options);
+  auto phase = Clock::now();
+  reserve(st.partners, st.numTets);
+  throwOnError(cudaMemset(st.partners.get(), 0xff, st.numTets * sizeof(int)), "cudaMemset");  // every entry -1
+  s.partners = st.partners.get();
+  st.walk(s, options);
+  st.stats.walkMilliseconds = millisecondsSince(phase);
+  phase = Clock::now();
+  std::vector<int> found(st.numTets);
+  download(found.data(), st.partners.get(), st.numTets);
+  partners.swap(found);
+  st.stats.resultsMilliseconds = millisecondsSince(phase);
+  st.stats.milliseconds = millisecondsSince(started);
 }
 
 bool Scene::contains(BodyId body) const { return m_state->bodies.count(body) != 0; }
@@ -548,7 +587,7 @@ std::size_t Scene::deviceBytes() const {
   return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
          st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.counters.bytes() +
          st.keys.bytes() + st.order.bytes() + st.rankOf.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.voxels.bytes() + st.slots.bytes() + st.entries.bytes() +
-         st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.pairs.bytes() +
+         st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.partners.bytes() + st.pairs.bytes() +
          st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();
 }
 

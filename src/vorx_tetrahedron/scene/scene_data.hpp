@@ -83,6 +83,12 @@ struct SceneData {
   // Colliding pairs: (lesser global tetrahedron << 32) | greater.
   unsigned long long* pairKeys;
   unsigned long long pairCapacity;
+
+  /// Per global tetrahedron, a partner it collides with, or -1; null where
+  /// every pair is listed. Where set, the walk answers per tetrahedron: it
+  /// records partners instead of pairs, and skips a pair whose two
+  /// tetrahedra both have one already.
+  int* partners;
 };
 
 }  // namespace vorx::scene

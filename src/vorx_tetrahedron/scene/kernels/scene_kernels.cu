@@ -118,6 +118,11 @@ struct CandidateBatch {
 };
 
 __device__ __forceinline__ void recordPair(const SceneData& s, int tetA, int tetB) {
+  if (s.partners != nullptr) {
+    device::storeRelaxed(&s.partners[tetA], tetB);
+    device::storeRelaxed(&s.partners[tetB], tetA);
+    return;
+  }
   const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
   if (slot < s.pairCapacity) {
     s.pairKeys[slot] = (static_cast<unsigned long long>(static_cast<unsigned int>(tetA)) << 32) |
@@ -170,8 +175,13 @@ __device__ __forceinline__ void add(const SceneData& s, const Test& test, Candid
 }
 
 /// Whether entries i and j (boxes already overlapping) are a pair to test.
+/// Answering per tetrahedron, a pair whose two tetrahedra both have a
+/// partner adds nothing. A partner once stored stays, so a relaxed read that
+/// sees one may skip; one that misses it only tests the pair anyway.
 __device__ __forceinline__ bool pairTested(const SceneData& s, const SortedEntry& ei, const SortedEntry& ej) {
-  return ei.body != ej.body || selfPairTested(s, ei.tet, ej.tet);
+  if (ei.body == ej.body && !selfPairTested(s, ei.tet, ej.tet)) return false;
+  return s.partners == nullptr || device::loadRelaxed(&s.partners[ei.tet]) < 0 ||
+         device::loadRelaxed(&s.partners[ej.tet]) < 0;
 }
 
 /// The candidate pairs i < j within one run. Its entries are in global
