@@ -48,6 +48,8 @@ class CollisionQuery {
 
   /// Switches the grid's cell hash.
   void setHashingAlgorithm(int hashingAlgorithm);
+  /// Switches the grid's table (the hashed buckets by default).
+  void setGridLayout(GridLayout layout) { m_facade.gridLayout = layout; }
 
   const CollisionDetectionCuda& facade() const { return m_facade; }
   std::size_t numTetsA() const { return m_tetsA.size(); }

@@ -37,6 +37,9 @@ options:
   --runs R               passes over the frames (default 1)
   --overlap-test T       0 SAT, 1 SAT-MTV, 2 GJK, 8 SAT on face axes (default 0)
   --hash LIST            grid cell hashes, e.g. 0,1,2,3 (default 0)
+  --layout LIST          grid tables: hashed (buckets, with --hash and
+                         --block-size), sorted (sorted cells), or both
+                         (default hashed)
   --block-size LIST      threads per block, e.g. 64,128 (default 128)
   --self-collisions      also within each mesh (peers are then left out)
   --quadratic-limit P    skip the all-pairs methods (gpu-loop, gpu-no-loop, cpu)
@@ -46,6 +49,9 @@ options:
                          OMP_NUM_THREADS); no effect on a GPU
   --peer-threads N       threads of the peers (default: as many as our
                          device's workers, all cores on a GPU build)
+  --busy N               N processes spinning at normal priority beside the
+                         benchmark while it runs, as on a busy machine
+                         (default 0)
   --out DIR              results directory (default quorvel-bench-results)
   --no-plot              write no plots
   --verbose              keep what the library prints (grid sizing, histograms)
@@ -129,7 +135,7 @@ bool parseOne(int argc, char** argv, int& i, BenchOptions& options, bool& help) 
       if (std::find(known.begin(), known.end(), key) == known.end()) return fail("unknown method \"" + key + "\"");
     }
   } else if (option == "--frames" || option == "--runs" || option == "--peer-threads" || option == "--threads" ||
-             option == "--overlap-test") {
+             option == "--overlap-test" || option == "--busy") {
     if (!parseNumber(value, number) || number < 0 || number > 1e6 || number != static_cast<int>(number)) {
       return fail(option + " takes a whole number, not \"" + value + "\"");
     }
@@ -139,11 +145,25 @@ bool parseOne(int argc, char** argv, int& i, BenchOptions& options, bool& help) 
     if (option == "--peer-threads") options.peerThreads = whole;
     if (option == "--threads") options.threads = whole;
     if (option == "--overlap-test") options.overlapTest = whole;
+    if (option == "--busy") options.busyProcesses = whole;
+    if (option == "--busy" && (whole < 0 || whole > 256)) return fail("--busy takes 0 to 256 processes");
     if ((option == "--runs" || option == "--peer-threads" || option == "--threads") && whole < 1) {
       return fail(option + " must be at least 1");
     }
   } else if (option == "--hash") {
     if (!parseList(value, options.hashes, -1e6, 1e6)) return fail("--hash takes whole numbers, e.g. 0,1,2,3");
+  } else if (option == "--layout") {
+    options.layouts.clear();
+    for (const std::string& item : splitKeys(value)) {
+      if (item == "hashed") {
+        options.layouts.push_back(GridLayout::kHashedBuckets);
+      } else if (item == "sorted") {
+        options.layouts.push_back(GridLayout::kSortedCells);
+      } else {
+        return fail("--layout takes hashed, sorted or both, e.g. hashed,sorted");
+      }
+    }
+    if (options.layouts.empty()) return fail("--layout takes hashed, sorted or both, e.g. hashed,sorted");
   } else if (option == "--block-size") {
     if (!parseList(value, options.blockSizes, 1, 1024)) return fail("--block-size takes sizes from 1 to 1024");
   } else if (option == "--quadratic-limit") {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vorx_tetrahedron/collision_detection_cuda.h"
+
 namespace vorx::bench {
 
 struct MeshPair {
@@ -20,12 +22,14 @@ struct BenchOptions {
   int runs = 1;
   int overlapTest = 0;
   std::vector<int> hashes = {0};
+  std::vector<GridLayout> layouts = {GridLayout::kHashedBuckets};
   std::vector<unsigned> blockSizes = {128};
   bool selfCollisions = false;
   double quadraticLimit = 4e8;  ///< largest tetrahedron-pair count the all-pairs methods take on
   float offset = 0.5f;
   int threads = 0;      ///< our device's worker count; 0: the device's default (all cores)
   int peerThreads = 0;  ///< the peers' threads; 0: as many as our device's workers
+  int busyProcesses = 0;  ///< spinning processes beside the benchmark (a busy machine)
   std::string out = "quorvel-bench-results";
   bool plot = true;
   bool listScenes = false;

@@ -11,6 +11,7 @@
 #include "bench_options.hpp"
 #include "bench_report.hpp"
 #include "bench_scene.hpp"
+#include "busy_load.hpp"
 #include "benchmark/benchmark_file.hpp"
 #include "method_runs.hpp"
 #include "plot_runner.hpp"
@@ -38,9 +39,10 @@ Progress progressFor(const std::string& label) {
   };
 }
 
-/// Our methods in the order they are reported, with their settings.
-std::vector<demo::BenchmarkSettings> librarySettings(const BenchOptions& options, const BenchScene& scene) {
-  std::vector<demo::BenchmarkSettings> all;
+/// Our methods in the order they are reported, with their settings. The
+/// sorted cells read neither a hash nor a block size: once per method.
+std::vector<LibraryMethod> librarySettings(const BenchOptions& options, const BenchScene& scene) {
+  std::vector<LibraryMethod> all;
   const double pairs = static_cast<double>(scene.tetsA.size()) * static_cast<double>(scene.tetsB.size());
   for (int method : {demo::kMethodVorxThrust, demo::kMethodVorxNoPairs, demo::kMethodGpuLoop, demo::kMethodGpuNoLoop,
                      demo::kMethodCpu}) {
@@ -54,9 +56,17 @@ std::vector<demo::BenchmarkSettings> librarySettings(const BenchOptions& options
     const std::vector<unsigned> blockSizes =
         method == demo::kMethodCpu ? std::vector<unsigned>{options.blockSizes.front()} : options.blockSizes;
     const std::vector<int> hashes = demo::isGridMethod(method) ? options.hashes : std::vector<int>{0};
-    for (unsigned blockSize : blockSizes) {
-      for (int hash : hashes) {
-        all.push_back({method, options.overlapTest, blockSize, hash, options.selfCollisions});
+    const std::vector<GridLayout> layouts =
+        demo::isGridMethod(method) ? options.layouts : std::vector<GridLayout>{GridLayout::kHashedBuckets};
+    for (const GridLayout layout : layouts) {
+      if (layout == GridLayout::kSortedCells) {
+        all.push_back({{method, options.overlapTest, blockSizes.front(), 0, options.selfCollisions}, layout});
+        continue;
+      }
+      for (unsigned blockSize : blockSizes) {
+        for (int hash : hashes) {
+          all.push_back({{method, options.overlapTest, blockSize, hash, options.selfCollisions}, layout});
+        }
       }
     }
   }
@@ -143,8 +153,9 @@ bool benchmarkScene(const BenchOptions& options, const BenchScene& scene, std::v
   std::cout << "\n== " << scene.name << ": " << scene.tetsA.size() << " + " << scene.tetsB.size() << " tetrahedra, "
             << scene.framesA.size() << " frames x " << options.runs << (options.runs == 1 ? " run" : " runs") << '\n';
   std::vector<MethodRun> runs;
-  for (const demo::BenchmarkSettings& settings : librarySettings(options, scene)) {
-    MethodRun run = runLibraryMethod(scene, settings, options.runs, options.verbose, progressFor(demo::methodKey(settings.method)));
+  for (const LibraryMethod& method : librarySettings(options, scene)) {
+    MethodRun run = runLibraryMethod(scene, method, options.runs, options.verbose,
+                                     progressFor(demo::methodKey(method.settings.method)));
     runs.push_back(std::move(run));
   }
   if (wanted(options, "scene-pairs")) {
@@ -182,6 +193,10 @@ int runBenchmarks(const BenchOptions& options) {
   std::filesystem::create_directories(options.out, error);
   std::vector<std::string> files;
   bool agree = true;
+  const BusyLoad load(options.busyProcesses);
+  if (load.processes() > 0) {
+    std::cout << "Busy: " << load.processes() << " processes spinning at normal priority beside the benchmark\n";
+  }
   for (const BenchScene& scene : scenes) agree = benchmarkScene(options, scene, files) && agree;
 
   if (!files.empty()) {

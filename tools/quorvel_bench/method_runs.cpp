@@ -148,22 +148,26 @@ FrameSignature signatureOf(const std::vector<int>& answersA, const std::vector<i
   return signature;
 }
 
-MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSettings& settings, int runs,
-                           bool libraryOutput, const Progress& progress) {
+MethodRun runLibraryMethod(const BenchScene& scene, const LibraryMethod& method, int runs, bool libraryOutput,
+                           const Progress& progress) {
+  const demo::BenchmarkSettings& settings = method.settings;
+  const bool sorted = demo::isGridMethod(settings.method) && method.layout == GridLayout::kSortedCells;
   const MutedLibraryOutput muted(!libraryOutput);
   MethodRun run;
-  run.label = libraryLabel(settings);
+  run.label = sorted ? demo::methodKey(settings.method) + " (sorted cells)" : libraryLabel(settings);
   run.header = headerOf(scene, runs);
   run.header.methodKey = settings.method == demo::kMethodCpu ? "cpu" : demo::methodKey(settings.method);
   run.header.blockSize = settings.blockSize;
   run.header.overlapTestKey = demo::overlapTestKey(settings.overlapTest);
   run.header.selfCollisions = settings.selfCollisions;
-  run.header.hashingKey = demo::hashingKey(settings.method, settings.hashingAlgorithm);
+  run.header.hashingKey = sorted ? "sorted-cells" : demo::hashingKey(settings.method, settings.hashingAlgorithm);
+  if (sorted) run.header.blockSize = 0;
   run.columns = demo::benchmarkColumnIds(settings.method, settings.selfCollisions);
   for (Column column : run.columns) run.header.columns.push_back(demo::columnName(column));
 
   demo::CollisionQuery query(scene.numVerticesA, scene.tetsA, scene.numVerticesB, scene.tetsB);
   query.setHashingAlgorithm(settings.hashingAlgorithm);
+  query.setGridLayout(method.layout);
   run.firstQuery = query.run(settings, scene.framesA[0], scene.framesB[0]).hostTime;
   if (demo::isGridMethod(settings.method)) run.header.computeGlobalDataTime = query.facade().timeComputeGlobalData;
 

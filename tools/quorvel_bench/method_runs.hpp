@@ -45,6 +45,12 @@ struct MethodRun {
   int faultCount = 0;
 };
 
+/// One of our methods as the facade runs it.
+struct LibraryMethod {
+  demo::BenchmarkSettings settings;
+  GridLayout layout = GridLayout::kHashedBuckets;  ///< the grid methods' table
+};
+
 /// Reports progress: called after every query with (done, total).
 using Progress = std::function<void(int, int)>;
 
@@ -54,8 +60,8 @@ using Progress = std::function<void(int, int)>;
 /// Records a fault of the run (its text only for the first few).
 void addFault(MethodRun& run, const std::string& text);
 
-MethodRun runLibraryMethod(const BenchScene& scene, const demo::BenchmarkSettings& settings, int runs,
-                           bool libraryOutput, const Progress& progress);
+MethodRun runLibraryMethod(const BenchScene& scene, const LibraryMethod& method, int runs, bool libraryOutput,
+                           const Progress& progress);
 
 /// The same for vorx::Scene with the two meshes as its two bodies ("scene-pairs"):
 /// every colliding pair listed, with `overlapTest`; with self-collisions,
