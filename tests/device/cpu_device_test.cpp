@@ -3,34 +3,45 @@
 
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstring>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vorx_device/device.cuh"
 
 namespace {
 
 constexpr int kMaxWorkers = 64;
-int workerOfBlock[4 * kMaxWorkers];
-int workerSeen[kMaxWorkers];
-int distinctWorkers = 0;
+std::thread::id workerOfBlock[4 * kMaxWorkers];
+std::mutex workersLock;
+std::set<std::thread::id> workersSeen;
+
+int distinctWorkers() {
+  const std::lock_guard<std::mutex> guard(workersLock);
+  return static_cast<int>(workersSeen.size());
+}
 
 // Each block waits (a bounded time) until every worker has taken a block:
 // one worker alone cannot finish the launch while another stays idle,
 // whatever the scheduler does on a busy machine.
 void kRecordWorker(int workers) {
   if (threadIdx.x != 0) return;
-  const int worker = omp_get_thread_num();
-  workerOfBlock[blockIdx.x] = worker;
-  if (__atomic_exchange_n(&workerSeen[worker], 1, __ATOMIC_ACQ_REL) == 0) {
-    __atomic_fetch_add(&distinctWorkers, 1, __ATOMIC_ACQ_REL);
+  workerOfBlock[blockIdx.x] = std::this_thread::get_id();
+  {
+    const std::lock_guard<std::mutex> guard(workersLock);
+    workersSeen.insert(std::this_thread::get_id());
   }
-  for (int wait = 0; wait < 5000 && __atomic_load_n(&distinctWorkers, __ATOMIC_ACQUIRE) < workers; ++wait) {
+  for (int wait = 0; wait < 5000 && distinctWorkers() < workers; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -39,9 +50,9 @@ TEST(CpuDevice, SpreadsBlocksOverAllWorkers) {
   const int workers = vorx::device::cpu::workerCount();
   ASSERT_LE(workers, kMaxWorkers);
   vorx::device::launch<kRecordWorker>(dim3(static_cast<unsigned>(workers) * 4), dim3(128), workers);
-  const std::set<int> seen(workerOfBlock, workerOfBlock + 4 * workers);
+  const std::set<std::thread::id> seen(workerOfBlock, workerOfBlock + 4 * workers);
   EXPECT_EQ(static_cast<int>(seen.size()), workers);
-  EXPECT_EQ(distinctWorkers, workers);
+  EXPECT_EQ(distinctWorkers(), workers);
 }
 
 std::thread::id threadOfBlock[64];
@@ -61,6 +72,55 @@ TEST(CpuDevice, AWorkerCountSetOnOneThreadHoldsForAll) {
   for (const std::thread::id& id : threadOfBlock) EXPECT_EQ(id, std::this_thread::get_id());
   vorx::device::cpu::setWorkerCount(0);
   EXPECT_EQ(vorx::device::cpu::workerCount(), openMpDefault);
+}
+
+// Launches from more host threads than the helpers serve at once, of
+// every size from one block up, back to back: each runs every block exactly
+// once, whichever worker takes it (a helper that read one launch must never
+// run a block of the next).
+void kCountBlock(int* counts) {
+  if (threadIdx.x == 0) __atomic_fetch_add(&counts[blockIdx.x], 1, __ATOMIC_RELAXED);
+}
+
+TEST(CpuDevice, ConcurrentBackToBackLaunchesRunEveryBlockOnce) {
+  constexpr int kHostThreads = 7;
+  constexpr int kLaunches = 400;
+  std::vector<int> wrong(kHostThreads, 0);
+  std::vector<std::thread> threads;
+  for (int h = 0; h < kHostThreads; ++h) {
+    threads.emplace_back([h, &wrong] {
+      std::vector<int> counts(700);
+      for (int launch = 0; launch < kLaunches; ++launch) {
+        const int blocks = 1 + (launch * 37 + h * 11) % 700;
+        std::fill(counts.begin(), counts.begin() + blocks, 0);
+        vorx::device::launch<kCountBlock>(dim3(blocks), dim3(1), counts.data());
+        for (int b = 0; b < blocks; ++b) wrong[h] += counts[b] != 1;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int h = 0; h < kHostThreads; ++h) EXPECT_EQ(wrong[h], 0) << "host thread " << h;
+}
+
+// A child forked from a process whose helpers exist only in the parent
+// still finishes its launches: a launch waits for its blocks, not for
+// helpers to arrive.
+TEST(CpuDevice, AForkedChildFinishesItsLaunchesWithoutTheHelpers) {
+  std::vector<int> counts(500, 0);
+  vorx::device::launch<kCountBlock>(dim3(500), dim3(1), counts.data());  // the helpers exist
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<int> mine(500, 0);
+    vorx::device::launch<kCountBlock>(dim3(500), dim3(1), mine.data());
+    _exit(std::count(mine.begin(), mine.end(), 1) == 500 ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  for (int wait = 0; wait < 2000 && waitpid(child, &status, WNOHANG) == 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!WIFEXITED(status)) kill(child, SIGKILL);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not finish its launch";
 }
 
 TEST(CpuDevice, AllocationPastTheCapacityFailsAndFreeingReturnsMemory) {

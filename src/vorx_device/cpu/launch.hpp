@@ -1,9 +1,9 @@
 #pragma once
 // Kernel launches on the host.
 //
-// A launch spreads whole blocks over the OpenMP workers (runs of blocks, never
-// one task per logical thread) and, inside a block, runs the logical threads
-// one after the other. The kernel is a template argument, so the call in the
+// A launch spreads whole blocks over the device's workers (runs of blocks,
+// never one task per logical thread; worker_pool.hpp) and, inside a block,
+// runs the logical threads one after the other. The kernel is a template argument, so the call in the
 // thread loop is direct and small kernels inline into it.
 //
 // Block-cooperative kernels (shared memory and barriers) are launched with
@@ -17,6 +17,7 @@
 #include "vorx_device/cpu/control.hpp"
 #include "vorx_device/cpu/runtime.hpp"
 #include "vorx_device/cpu/thread_index.hpp"
+#include "vorx_device/cpu/worker_pool.hpp"
 
 namespace vorx::device {
 namespace cpu {
@@ -73,28 +74,14 @@ template <typename BlockBody>
 inline void forEachBlock(const dim3& grid, const dim3& block, const BlockBody& body) {
   const std::int64_t numBlocks = blockCount(grid);
   const int workers = static_cast<int>(std::min<std::int64_t>(workerCount(), numBlocks));
-  // One worker's blocks run on the launching thread: waking a team to run
-  // one block costs more than many small kernels take.
-  if (workers <= 1) {
+  parallelUnits(numBlocks, blocksPerChunk(numBlocks), workers, [&](std::int64_t first, std::int64_t last) {
     gridDim = grid;
     blockDim = block;
-    for (std::int64_t b = 0; b < numBlocks; ++b) {
+    for (std::int64_t b = first; b < last; ++b) {
       blockIdx = blockIndexOf(b, grid);
       body();
     }
-    return;
-  }
-  const std::int64_t chunk = blocksPerChunk(numBlocks);
-#pragma omp parallel num_threads(workers)
-  {
-    gridDim = grid;
-    blockDim = block;
-#pragma omp for schedule(dynamic, chunk)
-    for (std::int64_t b = 0; b < numBlocks; ++b) {
-      blockIdx = blockIndexOf(b, grid);
-      body();
-    }
-  }
+  });
 }
 
 }  // namespace cpu

@@ -1,7 +1,5 @@
 #include "vorx_device/cpu/sorting.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "vorx_device/cpu/control.hpp"
+#include "vorx_device/cpu/worker_pool.hpp"
 
 namespace vorx::device {
 
@@ -31,58 +30,78 @@ int workersFor(std::int64_t count) {
   return static_cast<int>(std::min<std::int64_t>(wanted, cpu::workerCount()));
 }
 
-/// The first item of worker w's contiguous share; worker `workers` gives the end.
-std::int64_t shareBegin(int w, int workers, std::int64_t count) { return count * w / workers; }
+/// Contiguous shares of the items, several per worker, so that the workers
+/// that run take over the shares of one the system has descheduled.
+struct Tiles {
+  int count;
+  std::int64_t items;
+  std::int64_t begin(int t) const { return items * t / count; }
+};
+
+constexpr int kTilesPerWorker = 4;
+
+Tiles tilesFor(std::int64_t items, int workers) {
+  return Tiles{static_cast<int>(std::min<std::int64_t>(items, std::int64_t{kTilesPerWorker} * workers)), items};
+}
+
+/// Runs body(tile) for every tile, on `workers` workers.
+template <typename Body>
+void forEachTile(const Tiles& tiles, int workers, const Body& body) {
+  cpu::parallelUnits(tiles.count, 1, workers, [&](std::int64_t first, std::int64_t last) {
+    for (std::int64_t t = first; t < last; ++t) body(static_cast<int>(t));
+  });
+}
 
 /// The digits in which some keys differ: the only passes that move anything.
 template <typename Key>
 std::vector<int> passesThatMatter(const Key* keys, std::int64_t count, int workers) {
   const Key first = keys[0];
-  Key differing = 0;
-#pragma omp parallel for num_threads(workers) reduction(| : differing)
-  for (std::int64_t i = 0; i < count; ++i) differing |= keys[i] ^ first;
+  const Tiles tiles = tilesFor(count, workers);
+  std::vector<Key> differing(static_cast<std::size_t>(tiles.count), 0);
+  forEachTile(tiles, workers, [&](int t) {
+    Key bits = 0;
+    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) bits |= keys[i] ^ first;
+    differing[static_cast<std::size_t>(t)] = bits;
+  });
+  Key any = 0;
+  for (const Key bits : differing) any |= bits;
   std::vector<int> passes;
   for (int pass = 0; pass < static_cast<int>(sizeof(Key)) * 8 / kDigitBits; ++pass) {
-    if (digitOf(differing, pass) != 0) passes.push_back(pass);
+    if (digitOf(any, pass) != 0) passes.push_back(pass);
   }
   return passes;
 }
 
 /// Stable counting sort of [0, count) by one digit from the in arrays into
-/// the out arrays (values may be null). Each worker counts its share, the
-/// counts become every worker's first slot per digit, and each worker then
-/// writes its share in order: equal digits keep their order.
+/// the out arrays (values may be null). Each tile counts its keys, the
+/// counts become every tile's first slot per digit, and each tile then
+/// writes its keys in order: equal digits keep their order.
 template <typename Key, typename Value>
 void scatterByDigit(const Key* keysIn, Key* keysOut, const Value* valuesIn, Value* valuesOut, std::int64_t count,
                     int pass, int workers) {
-  std::vector<Histogram> slots(static_cast<std::size_t>(workers));
-#pragma omp parallel num_threads(workers)
-  {
-    const int team = omp_get_num_threads();
-    const int w = omp_get_thread_num();
-    const std::int64_t begin = shareBegin(w, team, count);
-    const std::int64_t end = shareBegin(w + 1, team, count);
-    Histogram& mine = slots[static_cast<std::size_t>(w)];
-    mine.fill(0);
-    for (std::int64_t i = begin; i < end; ++i) ++mine[digitOf(keysIn[i], pass)];
-#pragma omp barrier
-#pragma omp single
-    {
-      std::int64_t next = 0;
-      for (int digit = 0; digit < kBuckets; ++digit) {
-        for (int t = 0; t < team; ++t) {
-          const std::int64_t n = slots[static_cast<std::size_t>(t)][digit];
-          slots[static_cast<std::size_t>(t)][digit] = next;
-          next += n;
-        }
-      }
-    }
-    for (std::int64_t i = begin; i < end; ++i) {
-      const std::int64_t slot = mine[digitOf(keysIn[i], pass)]++;
-      keysOut[slot] = keysIn[i];
-      if (valuesIn != nullptr) valuesOut[slot] = valuesIn[i];
+  const Tiles tiles = tilesFor(count, workers);
+  std::vector<Histogram> slots(static_cast<std::size_t>(tiles.count));
+  forEachTile(tiles, workers, [&](int t) {
+    Histogram& counts = slots[static_cast<std::size_t>(t)];
+    counts.fill(0);
+    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) ++counts[digitOf(keysIn[i], pass)];
+  });
+  std::int64_t next = 0;
+  for (int digit = 0; digit < kBuckets; ++digit) {
+    for (Histogram& counts : slots) {
+      const std::int64_t n = counts[digit];
+      counts[digit] = next;
+      next += n;
     }
   }
+  forEachTile(tiles, workers, [&](int t) {
+    Histogram& slot = slots[static_cast<std::size_t>(t)];
+    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) {
+      const std::int64_t at = slot[digitOf(keysIn[i], pass)]++;
+      keysOut[at] = keysIn[i];
+      if (valuesIn != nullptr) valuesOut[at] = valuesIn[i];
+    }
+  });
 }
 
 template <typename Key, typename Value>
@@ -103,11 +122,11 @@ void radixSort(Key* keys, Value* values, std::int64_t count) {
     std::swap(valuesIn, valuesOut);
   }
   if (keysIn != keys) {
-#pragma omp parallel for num_threads(workers)
-    for (std::int64_t i = 0; i < count; ++i) {
-      keys[i] = keysIn[i];
-      if (values != nullptr) values[i] = valuesIn[i];
-    }
+    const Tiles tiles = tilesFor(count, workers);
+    forEachTile(tiles, workers, [&](int t) {
+      std::copy(keysIn + tiles.begin(t), keysIn + tiles.begin(t + 1), keys + tiles.begin(t));
+      if (values != nullptr) std::copy(valuesIn + tiles.begin(t), valuesIn + tiles.begin(t + 1), values + tiles.begin(t));
+    });
   }
 }
 
@@ -122,34 +141,26 @@ void sortByKey(unsigned long long* keys, int* values, int count) { radixSort(key
 int uniqueSortedKeys(unsigned long long* keys, int count) {
   if (count < 2) return std::max(count, 0);
   const int workers = workersFor(count);
-  // Each worker counts the keys of its share that start a run, then copies
-  // them to its place in a scratch array: writing in place could overwrite
-  // keys that the worker before has yet to read.
-  std::vector<std::int64_t> firstSlot(static_cast<std::size_t>(workers) + 1, 0);
+  const Tiles tiles = tilesFor(count, workers);
+  // Each tile counts its keys that start a run, then copies them to its
+  // place in a scratch array: writing in place could overwrite keys that the
+  // tile before has yet to read.
+  std::vector<std::int64_t> firstSlot(static_cast<std::size_t>(tiles.count) + 1, 0);
   const std::unique_ptr<unsigned long long[]> scratch(new unsigned long long[static_cast<std::size_t>(count)]);
   auto startsRun = [keys](std::int64_t i) { return i == 0 || keys[i] != keys[i - 1]; };
-  int teamSize = 1;
-#pragma omp parallel num_threads(workers)
-  {
-    const int team = omp_get_num_threads();
-    const int w = omp_get_thread_num();
-    const std::int64_t begin = shareBegin(w, team, count);
-    const std::int64_t end = shareBegin(w + 1, team, count);
+  forEachTile(tiles, workers, [&](int t) {
     std::int64_t runs = 0;
-    for (std::int64_t i = begin; i < end; ++i) runs += startsRun(i);
-    firstSlot[static_cast<std::size_t>(w) + 1] = runs;
-#pragma omp barrier
-#pragma omp single
-    {
-      teamSize = team;
-      for (int t = 0; t < team; ++t) firstSlot[static_cast<std::size_t>(t) + 1] += firstSlot[static_cast<std::size_t>(t)];
-    }
-    std::int64_t slot = firstSlot[static_cast<std::size_t>(w)];
-    for (std::int64_t i = begin; i < end; ++i) {
+    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) runs += startsRun(i);
+    firstSlot[static_cast<std::size_t>(t) + 1] = runs;
+  });
+  for (int t = 0; t < tiles.count; ++t) firstSlot[static_cast<std::size_t>(t) + 1] += firstSlot[static_cast<std::size_t>(t)];
+  forEachTile(tiles, workers, [&](int t) {
+    std::int64_t slot = firstSlot[static_cast<std::size_t>(t)];
+    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) {
       if (startsRun(i)) scratch[static_cast<std::size_t>(slot++)] = keys[i];
     }
-  }
-  const std::int64_t unique = firstSlot[static_cast<std::size_t>(teamSize)];
+  });
+  const std::int64_t unique = firstSlot[static_cast<std::size_t>(tiles.count)];
   std::copy(scratch.get(), scratch.get() + unique, keys);
   return static_cast<int>(unique);
 }
