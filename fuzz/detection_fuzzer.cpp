@@ -105,6 +105,7 @@ struct Answer {
   std::set<int> selfA, selfB;  ///< tetrahedra colliding within their own mesh
   int pairs = 0;               ///< colliding pairs between the meshes
   int selfPairsA = 0, selfPairsB = 0;
+  bool selfMembersKnown = true;  ///< false where only the self pairs are counted (the sorted cells)
 };
 
 struct PairCallback : vorx::Callback {
@@ -188,14 +189,15 @@ std::optional<std::vector<Answer>> runBruteForce(DetectionCase& c, bool loop, un
   return answers;
 }
 
-/// The grid on both frames; nothing when it refuses the input or when a
-/// table too full for its cells said so (its answer may then miss pairs,
-/// but not silently).
-std::optional<std::vector<Answer>> runGrid(DetectionCase& c, int mode) {
+/// The grid on both frames, on one of its tables; nothing when it refuses
+/// the input or when a table too full for its cells said so (its answer may
+/// then miss pairs, but not silently).
+std::optional<std::vector<Answer>> runGrid(DetectionCase& c, int mode, vorx::GridLayout layout) {
   const Query& query = c.query;
   std::vector<Answer> answers;
   vorx::CollisionDetectionCuda facade;
   facade.hashingAlgorithm = query.hash;
+  facade.gridLayout = layout;
   try {
     facade.init(c.a.numPositions, c.a.indexData(), c.a.numTetrahedra, c.b.numPositions, c.b.indexData(),
                 c.b.numTetrahedra);
@@ -208,8 +210,12 @@ std::optional<std::vector<Answer>> runGrid(DetectionCase& c, int mode) {
       answer.b = colliding(facade.indicesCollisionB);
       answer.pairs = facade.numCollisionPairs;
       if (query.selfCollision && mode == vorx::kGridModePairList) {
-        answer.selfA = selfRecords(*facade.objA);
-        answer.selfB = selfRecords(*facade.objB);
+        // The hashed table's self pass marks the members of each self pair.
+        answer.selfMembersKnown = layout == vorx::GridLayout::kHashedBuckets;
+        if (answer.selfMembersKnown) {
+          answer.selfA = selfRecords(*facade.objA);
+          answer.selfB = selfRecords(*facade.objB);
+        }
         answer.selfPairsA = facade.numSelfColPairsA;
         answer.selfPairsB = facade.numSelfColPairsB;
       }
@@ -491,9 +497,11 @@ void expectBruteForceIsTheReference(DetectionCase& c, const char* method, const 
 /// The grid against the brute force, and its self-collisions against the
 /// device test on every pair. The no-pairs mode records self-collisions
 /// with the others, and counts no pairs.
-void expectGridIsTheBruteForce(DetectionCase& c, int mode, const std::vector<Answer>& grid,
+void expectGridIsTheBruteForce(DetectionCase& c, int mode, vorx::GridLayout layout, const std::vector<Answer>& grid,
                                const std::vector<Answer>& bruteForce, const std::vector<SelfReferences>& self) {
-  const char* method = mode == vorx::kGridModePairList ? "grid, pair list" : "grid, no pairs";
+  const bool sorted = layout == vorx::GridLayout::kSortedCells;
+  const char* method = mode == vorx::kGridModePairList ? (sorted ? "grid, sorted cells, pair list" : "grid, pair list")
+                                                       : (sorted ? "grid, sorted cells, no pairs" : "grid, no pairs");
   for (int frame = 0; frame < 2; ++frame) {
     const Answer& found = grid[static_cast<std::size_t>(frame)];
     Answer expected = bruteForce[static_cast<std::size_t>(frame)];
@@ -508,8 +516,8 @@ void expectGridIsTheBruteForce(DetectionCase& c, int mode, const std::vector<Ans
       }
       continue;
     }
-    if (found.a != expected.a || found.b != expected.b || found.selfA != expected.selfA ||
-        found.selfB != expected.selfB) {
+    if (found.a != expected.a || found.b != expected.b ||
+        (found.selfMembersKnown && (found.selfA != expected.selfA || found.selfB != expected.selfB))) {
       reportDifference("the colliding tetrahedra differ from the brute force's", method, c.query, c, frame, found,
                        expected);
     }
@@ -550,15 +558,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool loop = query.method != vorx::fuzz::kNoLoop;
   const auto bruteForce = runBruteForce(c, loop, grid ? 128u : query.blockSize);
+  // Every grid input runs on both tables.
+  const int mode = query.method == vorx::fuzz::kGridPairList ? vorx::kGridModePairList : vorx::kGridModeNoPairs;
+  constexpr vorx::GridLayout kLayouts[] = {vorx::GridLayout::kHashedBuckets, vorx::GridLayout::kSortedCells};
   if (!bruteForce) {
-    if (grid) runGrid(c, query.method == vorx::fuzz::kGridPairList ? vorx::kGridModePairList : vorx::kGridModeNoPairs);
+    if (grid) {
+      for (const vorx::GridLayout layout : kLayouts) runGrid(c, mode, layout);
+    }
     return 0;
   }
   const std::vector<SelfReferences> self = selfReferences(c);
   expectBruteForceIsTheReference(c, loop ? "brute force, loop" : "brute force, no loop", *bruteForce, self);
   if (!grid) return 0;
-  const int mode = query.method == vorx::fuzz::kGridPairList ? vorx::kGridModePairList : vorx::kGridModeNoPairs;
-  const auto answers = runGrid(c, mode);
-  if (answers) expectGridIsTheBruteForce(c, mode, *answers, *bruteForce, self);
+  for (const vorx::GridLayout layout : kLayouts) {
+    const auto answers = runGrid(c, mode, layout);
+    if (answers) expectGridIsTheBruteForce(c, mode, layout, *answers, *bruteForce, self);
+  }
   return 0;
 }
