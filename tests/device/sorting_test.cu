@@ -1,4 +1,5 @@
-// The device's sorts against std::stable_sort and std::unique, on key sets
+// The device's sorts against std::stable_sort and std::unique (and its
+// selection of flagged indices against a loop), on key sets
 // that exercise the radix passes: sizes around the one-worker limit, keys
 // that differ only in their high or low digits, all equal, already sorted,
 // reversed, and the grid's own pair keys.
@@ -98,6 +99,22 @@ TEST_P(DeviceSorting, SortByKeyIsStableAndCarriesTheValues) {
   for (int v : values) sortedKeys.push_back(keys32[static_cast<std::size_t>(v)]);
   EXPECT_EQ(download(deviceKeys, keys32.size()), sortedKeys);
   EXPECT_EQ(download(deviceValues, values.size()), values);
+}
+
+// Flags from the key sets: random, mostly zero (few distinct), all set
+// (all equal), none (the empty and one-key sets' zero), runs (sorted).
+TEST_P(DeviceSorting, SelectFlaggedKeepsTheFlaggedIndicesInOrder) {
+  std::vector<int> flags;
+  for (unsigned long long key : keys()) flags.push_back(static_cast<int>(key % 3 == 0 ? (key >> 7) % 5 : 0));
+  auto deviceFlags = upload(flags);
+  auto out = vorx::DeviceBuffer<unsigned long long>::allocate(flags.size() + 1);
+  const int selected = vorx::device::selectFlagged(deviceFlags.get(), GetParam().count, out.get());
+  std::vector<unsigned long long> expected;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i] != 0) expected.push_back(i);
+  }
+  ASSERT_EQ(selected, static_cast<int>(expected.size()));
+  EXPECT_EQ(download(out, expected.size()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeySets, DeviceSorting, ::testing::ValuesIn(kKeySets),

@@ -165,4 +165,24 @@ int uniqueSortedKeys(unsigned long long* keys, int count) {
   return static_cast<int>(unique);
 }
 
+int selectFlagged(const int* flags, int count, unsigned long long* out) {
+  if (count <= 0) return 0;
+  const int workers = workersFor(count);
+  const Tiles tiles = tilesFor(count, workers);
+  std::vector<std::int64_t> firstSlot(static_cast<std::size_t>(tiles.count) + 1, 0);
+  forEachTile(tiles, workers, [&](int t) {
+    std::int64_t selected = 0;
+    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) selected += flags[i] != 0;
+    firstSlot[static_cast<std::size_t>(t) + 1] = selected;
+  });
+  for (int t = 0; t < tiles.count; ++t) firstSlot[static_cast<std::size_t>(t) + 1] += firstSlot[static_cast<std::size_t>(t)];
+  forEachTile(tiles, workers, [&](int t) {
+    std::int64_t slot = firstSlot[static_cast<std::size_t>(t)];
+    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) {
+      if (flags[i] != 0) out[slot++] = static_cast<unsigned long long>(i);
+    }
+  });
+  return static_cast<int>(firstSlot[static_cast<std::size_t>(tiles.count)]);
+}
+
 }  // namespace vorx::device

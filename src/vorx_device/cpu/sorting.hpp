@@ -17,4 +17,8 @@ void sortByKey(unsigned long long* keys, int* values, int count);
 /// distinct keys lead the range. Returns their count.
 int uniqueSortedKeys(unsigned long long* keys, int count);
 
+/// Writes every index i of [0, count) with flags[i] != 0 to out, in
+/// ascending order. Returns how many.
+int selectFlagged(const int* flags, int count, unsigned long long* out);
+
 }  // namespace vorx::device

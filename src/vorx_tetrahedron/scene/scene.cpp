@@ -237,6 +237,8 @@ SceneData Scene::State::record() const {
   s.runBodies = runBodies.get();
   s.bodyRunEnd = bodyRunEnd.get();
   s.runBounds = runBounds.get();
+  s.tetBoxes = runBounds.get();
+  s.entryFlags = rankOf.get();
   s.table = sorted_cells::TableView{keys.get(), runEnd.get(), slots.get(),
                                     static_cast<std::uint32_t>(slots.size() - 1)};
   s.filter = scene::BodyFilter{groups.get(), masks.get(), nullptr, static_cast<int>(bodies.size()), 0};
@@ -287,17 +289,14 @@ sorted_cells::Levels Scene::State::boxesAndLevels(SceneData& s) {
 }
 
 void Scene::State::buildTable(SceneData& s) {
-  scene::launchSelectEntries(s);
+  s.numEntries = scene::selectEntries(s);
   checkLaunches();
-  FrameCounters c{};
-  download(&c, counters.get(), 1);
-  s.numEntries = static_cast<int>(c.entries);
-  scene::sortEntryIndices(s);
   scene::launchCellKeys(s);
   checkLaunches();
   scene::sortCellKeys(s);
   scene::launchSortedEntries(s);
   checkLaunches();
+  FrameCounters c{};
   download(&c, counters.get(), 1);
   const std::size_t numSlots = nextPowerOfTwo(2 * static_cast<std::size_t>(c.cells));
   reserve(slots, numSlots);
@@ -306,7 +305,7 @@ void Scene::State::buildTable(SceneData& s) {
   s.table.slotMask = static_cast<std::uint32_t>(numSlots - 1);
   scene::launchInsertHeads(s);
   checkLaunches();
-  stats.entries = c.entries;
+  stats.entries = static_cast<std::size_t>(s.numEntries);
   stats.cells = c.cells;
   stats.levels = 0;
   for (unsigned m = c.levelMask; m != 0; m &= m - 1) ++stats.levels;

@@ -23,7 +23,6 @@ static_assert(sizeof(SortedEntry) == 32, "two entries to a 64-byte line");
 
 /// Counters a frame's kernels add to, read back by the host.
 struct FrameCounters {
-  unsigned long long entries;  ///< tetrahedra entered in the table
   unsigned long long cells;
   unsigned long long candidates;
   unsigned long long pairs;
@@ -76,6 +75,13 @@ struct SceneData {
   /// run are in global order, so a body's entries in it are contiguous.
   int* bodyRunEnd;
   SortedEntry* runBounds;  ///< at a run's head: the box around its entries (lo, hi)
+  /// Per global tetrahedron, its box, body and index, from the frame's box
+  /// pass until the table is built; it lives in runBounds' memory, which the
+  /// run summaries take over last.
+  SortedEntry* tetBoxes;
+  /// Per global tetrahedron, 1 where it enters the table; in rankOf's
+  /// memory, which the sorted entries take over.
+  int* entryFlags;
   sorted_cells::TableView table;
 
   BodyFilter filter;

@@ -246,29 +246,29 @@ __device__ __forceinline__ bool findRun(const SceneData& s, int level, int x, in
 
 }  // namespace
 
-/// Every box: the largest side into the counters, its voxels into the body map.
+/// Every box, kept for the table's kernels: the largest side into the
+/// counters, its voxels into the body map.
 __global__ void kBoxesAndVoxels(SceneData s) {
   const int t = threadIndex();
   if (t >= s.numTets) return;
-  float3 lo, hi;
-  boxOf(loadTet(s, t), lo, hi);
-  const float extent = maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z));
+  SortedEntry box;
+  boxOf(loadTet(s, t), box.lo, box.hi);
+  box.body = s.bodyOfTet[t];
+  box.tet = t;
+  s.tetBoxes[t] = box;
+  const float extent = maxf(box.hi.x - box.lo.x, maxf(box.hi.y - box.lo.y, box.hi.z - box.lo.z));
   raiseTo(&s.counters->largestExtentBits, floatBits(extent));
-  markBox(s.bodyMap, lo, hi, s.bodyOfTet[t]);
+  markBox(s.bodyMap, box.lo, box.hi, box.body);
 }
 
-/// The tetrahedra that may be in a pair, their indices gathered into keys
-/// (in no particular order; the host sorts them).
-__global__ void kSelectEntries(SceneData s) {
+/// Flags the tetrahedra that may be in a pair; the device gathers their
+/// indices, in order, into the keys.
+__global__ void kFlagEntries(SceneData s) {
   const int t = threadIndex();
   if (t >= s.numTets) return;
-  const int body = s.bodyOfTet[t];
-  if (!bodiesMayMeet(s.filter, body, body)) {
-    float3 lo, hi;
-    boxOf(loadTet(s, t), lo, hi);
-    if (aloneInVoxels(s.bodyMap, lo, hi, body)) return;
-  }
-  s.keys[atomicAdd(&s.counters->entries, 1ull)] = static_cast<unsigned long long>(t);
+  const SortedEntry box = s.tetBoxes[t];
+  const bool alone = !bodiesMayMeet(s.filter, box.body, box.body) && aloneInVoxels(s.bodyMap, box.lo, box.hi, box.body);
+  s.entryFlags[t] = alone ? 0 : 1;
 }
 
 /// Each entry's cell key, in place of its tetrahedron index, which moves to
@@ -277,9 +277,8 @@ __global__ void kCellKeys(SceneData s) {
   const int i = threadIndex();
   if (i >= s.numEntries) return;
   const int t = static_cast<int>(s.keys[i]);
-  float3 lo, hi;
-  boxOf(loadTet(s, t), lo, hi);
-  const sorted_cells::CellCoordinates cell = sorted_cells::cellOfBox(lo, hi, s.levels);
+  const SortedEntry box = s.tetBoxes[t];
+  const sorted_cells::CellCoordinates cell = sorted_cells::cellOfBox(box.lo, box.hi, s.levels);
   s.keys[i] = sorted_cells::cellKey(cell);
   s.order[i] = t;
   const unsigned int bit = 1u << cell.level;
@@ -291,13 +290,8 @@ __global__ void kSortedEntries(SceneData s) {
   const int i = threadIndex();
   if (i >= s.numEntries) return;
   const int tet = s.order[i];
-  const TetVertices V = loadTet(s, tet);
-  SortedEntry entry;
-  boxOf(V, entry.lo, entry.hi);
-  entry.body = s.bodyOfTet[tet];
-  entry.tet = tet;
-  s.entries[i] = entry;
-  s.canonical[i] = narrow_phase::canonicalOrder(V);
+  s.entries[i] = s.tetBoxes[tet];
+  s.canonical[i] = narrow_phase::canonicalOrder(loadTet(s, tet));
   s.rankOf[tet] = i;
 }
 
@@ -425,9 +419,10 @@ void launchBoxesAndVoxels(const SceneData& s) {
   device::launch<kBoxesAndVoxels>(gridFor(s.numTets), dim3(kBlock), s);
 }
 
-void launchSelectEntries(const SceneData& s) { device::launch<kSelectEntries>(gridFor(s.numTets), dim3(kBlock), s); }
-
-void sortEntryIndices(const SceneData& s) { device::sortKeys(s.keys, s.numEntries); }
+int selectEntries(const SceneData& s) {
+  device::launch<kFlagEntries>(gridFor(s.numTets), dim3(kBlock), s);
+  return device::selectFlagged(s.entryFlags, s.numTets, s.keys);
+}
 
 void launchCellKeys(const SceneData& s) { device::launch<kCellKeys>(gridFor(s.numEntries), dim3(kBlock), s); }
 

@@ -10,12 +10,12 @@
 
 namespace vorx::scene {
 
-/// Every box: the frame's largest side, and the body map (its voxels empty).
+/// Every box into tetBoxes: the frame's largest side, and the body map (its voxels empty).
 void launchBoxesAndVoxels(const SceneData& s);
-/// The tetrahedra that may be in a pair, their indices into keys[0, counters->entries).
-void launchSelectEntries(const SceneData& s);
-/// Sorts those indices, so that the table's runs keep global order.
-void sortEntryIndices(const SceneData& s);
+/// The tetrahedra that may be in a pair, their indices into keys in
+/// ascending order, so that the table's runs keep global order. Returns
+/// their count.
+int selectEntries(const SceneData& s);
 /// Every entry's cell key and its tetrahedron in `order`; the levels that hold cells.
 void launchCellKeys(const SceneData& s);
 /// Sorts the cell keys, moving each tetrahedron's index in `order` with its key.
