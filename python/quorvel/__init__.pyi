@@ -41,6 +41,7 @@ class Detector:
         method: Method = "grid",
         test: Test = "sat",
         hash: int = 0,
+        table: Literal["hashed", "sorted"] = "hashed",
         self_collision: bool = False,
         block_size: int = 128,
     ) -> None: ...

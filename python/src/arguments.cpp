@@ -22,6 +22,8 @@ const Named kMethods[] = {{"grid", static_cast<int>(Method::kGrid)},
                           {"brute-force-pairs", static_cast<int>(Method::kBruteForcePairs)},
                           {"cpu", static_cast<int>(Method::kCpu)}};
 const Named kTests[] = {{"sat", 0}, {"sat-mtv", 1}, {"gjk", 2}, {"sat-faces", 8}};
+const Named kTables[] = {{"hashed", static_cast<int>(vorx::GridLayout::kHashedBuckets)},
+                         {"sorted", static_cast<int>(vorx::GridLayout::kSortedCells)}};
 
 /// The grid's cell hashes: 0 to 3 over one uniform table, 4 for the layered table.
 constexpr int kLargestHash = 4;
@@ -149,9 +151,10 @@ unsigned int vertexCountArgument(py::handle value, const char* name) {
 
 int testArgument(const std::string& test) { return valueOf(kTests, test, "test"); }
 
-DetectorSettings settingsArgument(const std::string& method, const std::string& test, int hash, bool selfCollision,
-                                  long long blockSize) {
+DetectorSettings settingsArgument(const std::string& method, const std::string& test, int hash,
+                                  const std::string& table, bool selfCollision, long long blockSize) {
   DetectorSettings settings;
+  settings.table = static_cast<vorx::GridLayout>(valueOf(kTables, table, "table"));
   settings.method = static_cast<Method>(valueOf(kMethods, method, "method"));
   settings.overlapTest = testArgument(test);
   if (hash < 0 || hash > kLargestHash) {

@@ -33,7 +33,8 @@ PositionsView positionsArgument(py::handle value, const char* name, std::size_t 
 unsigned int vertexCountArgument(py::handle value, const char* name);
 
 /// The detector's settings from the keyword arguments' values.
-DetectorSettings settingsArgument(const std::string& method, const std::string& test, int hash, bool selfCollision,
+DetectorSettings settingsArgument(const std::string& method, const std::string& test, int hash,
+                                  const std::string& table, bool selfCollision,
                                   long long blockSize);
 
 /// The overlap test index of a `test` name ('sat', 'sat-mtv', 'gjk', 'sat-faces').

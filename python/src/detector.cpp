@@ -47,6 +47,7 @@ Detector::Detector(std::vector<vorx::Vector4u> tetsA, std::vector<vorx::Vector4u
     m_facade.init(numVerticesA, firstIndex(m_tetsA), countOf(m_tetsA), numVerticesB, firstIndex(m_tetsB),
                   countOf(m_tetsB));
     m_facade.hashingAlgorithm = m_settings.hash;
+    m_facade.gridLayout = m_settings.table;
   } else if (m_settings.method != Method::kCpu) {
     m_results.idA = m_facade.addObject(numVerticesA, firstIndex(m_tetsA), countOf(m_tetsA));
     m_results.idB = m_facade.addObject(numVerticesB, firstIndex(m_tetsB), countOf(m_tetsB));

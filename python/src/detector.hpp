@@ -20,6 +20,7 @@ struct DetectorSettings {
   Method method = Method::kGrid;
   int overlapTest = 0;  ///< the library's overlap test index (0 SAT, 1 SAT-MTV, 2 GJK, 8 SAT on faces)
   int hash = 0;         ///< the grid's cell hash: 0 to 3, 4 for the layered table
+  vorx::GridLayout table = vorx::GridLayout::kHashedBuckets;  ///< the grid's table
   bool selfCollision = false;
   unsigned int blockSize = 128;
 };

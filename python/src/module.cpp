@@ -96,9 +96,9 @@ struct GuardedDetector {
 
 std::shared_ptr<GuardedDetector> makeDetector(py::handle tetsA, py::handle tetsB, py::handle numVerticesA,
                                               py::handle numVerticesB, const std::string& method,
-                                              const std::string& test, int hash, bool selfCollision,
-                                              long long blockSize) {
-  const DetectorSettings settings = settingsArgument(method, test, hash, selfCollision, blockSize);
+                                              const std::string& test, int hash, const std::string& table,
+                                              bool selfCollision, long long blockSize) {
+  const DetectorSettings settings = settingsArgument(method, test, hash, table, selfCollision, blockSize);
   const unsigned int verticesA = vertexCountArgument(numVerticesA, "n_vertices_a");
   const unsigned int verticesB = vertexCountArgument(numVerticesB, "n_vertices_b");
   auto a = tetrahedraArgument(tetsA, "tets_a", verticesA, "n_vertices_a");
@@ -193,10 +193,13 @@ PYBIND11_MODULE(_quorvel, m) {
       "pair), 'cpu' (the CPU reference).\n"
       "test: 'sat', 'sat-mtv', 'gjk', 'sat-faces' (SAT without edge axes).\n"
       "hash: the grid's cell hash, 0 to 3, or 4 for the layered table.\n"
+      "table: the grid's table, 'hashed' (cells hashed into buckets, with hash) or 'sorted' (each tetrahedron "
+      "once, the cells sorted; hash is not read).\n"
       "Each detector has its own state: detectors on different threads run at the same time.")
       .def(py::init(&makeDetector), py::arg("tets_a"), py::arg("tets_b"), py::arg("n_vertices_a"),
            py::arg("n_vertices_b"), py::arg("method") = "grid", py::arg("test") = "sat",
-           py::arg("hash") = 0, py::arg("self_collision") = false, py::arg("block_size") = 128)
+           py::arg("hash") = 0, py::arg("table") = "hashed", py::arg("self_collision") = false,
+           py::arg("block_size") = 128)
       .def("detect", &detect, py::arg("pos_a"), py::arg("pos_b"),
            "Finds the colliding tetrahedra for vertex positions pos_a (n_vertices_a, 3) and pos_b "
            "(n_vertices_b, 3): C-contiguous floats, read in place when float32. Releases the GIL while it runs.");

@@ -98,6 +98,8 @@ def test_every_method_finds_the_same_tetrahedra_frame_after_frame(meshes):
     _, pair = meshes
     (pos_a, tets_a), (pos_b, tets_b) = pair["a"], pair["b"]
     detectors = {m: quorvel.Detector(tets_a, tets_b, len(pos_a), len(pos_b), method=m) for m in METHODS}
+    for m in ("grid", "grid-pairs"):
+        detectors[m + " (sorted)"] = quorvel.Detector(tets_a, tets_b, len(pos_a), len(pos_b), method=m, table="sorted")
     for frame in range(3):
         moved = pos_b + np.float32(0.3 * frame)
         answers = {m: d.detect(pos_a, moved) for m, d in detectors.items()}
@@ -171,6 +173,7 @@ BAD = [
     ("an unknown method", (TETS, TETS, 4, 4), {"method": "octree"}, None, "method"),
     ("an unknown test", (TETS, TETS, 4, 4), {"test": "mpr"}, None, "test"),
     ("an unknown hash", (TETS, TETS, 4, 4), {"hash": 7}, None, "hash"),
+    ("an unknown table", (TETS, TETS, 4, 4), {"table": "octree"}, None, "table"),
     ("a block size of 0", (TETS, TETS, 4, 4), {"block_size": 0}, None, "block_size"),
     ("self-collisions on the CPU reference", (TETS, TETS, 4, 4), {"method": "cpu", "self_collision": True}, None,
      "self_collision"),
