@@ -21,8 +21,10 @@ constexpr int kSlots = 4;
 constexpr int kMostHelpers = 255;
 // Scans of the slots a helper makes before it sleeps: launches of a frame
 // follow each other within microseconds, and a sleeping helper takes some
-// to wake.
-constexpr int kScansBeforeSleep = 4000;
+// to wake. After the first few it yields its core between scans, which on a
+// busy machine another program (or the launching thread) can use.
+constexpr int kScansBeforeYield = 256;
+constexpr int kScansBeforeSleep = 2048;
 // Polls of a launch's last units before its caller yields its core, which a
 // descheduled helper holding a unit may be waiting for.
 constexpr int kPollsBeforeYield = 2000;
@@ -168,7 +170,11 @@ class Pool {
         continue;
       }
       if (++idleScans < kScansBeforeSleep) {
-        cpuRelax();
+        if (idleScans < kScansBeforeYield) {
+          cpuRelax();
+        } else {
+          sched_yield();
+        }
         continue;
       }
       sleepUntilAnnounced(announced);
