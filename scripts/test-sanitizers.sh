@@ -9,7 +9,7 @@
 #   build/tsan  the tests of the code whose threads share memory (the device's
 #               worker pool, grid population and its bucket locks, the
 #               atomics, the pair list, the brute force's result writes, the
-#               device's sorts) under ThreadSanitizer, built by clang against
+#               device's sorts, the scene's walk) under ThreadSanitizer, built by clang against
 #               LLVM's OpenMP, whose Archer tool tells ThreadSanitizer about
 #               OpenMP's barriers (Thrust and the tests still use OpenMP).
 #   build/fuzz  the fuzz targets as a campaign builds them, over their corpus
@@ -59,7 +59,7 @@ run_tsan() {
   [ -f "$archer" ] || archer=/usr/lib/llvm-14/lib/libarcher.so
   cmake -S . -B build/tsan "${only_tests[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS=-O1 -g -fno-omit-frame-pointer -fsanitize=thread" >/dev/null
-  local targets=(cpu_device_test device_launch_test detection_test grid_test)
+  local targets=(cpu_device_test device_launch_test detection_test grid_test scene_test)
   cmake --build build/tsan -j"$jobs" --target "${targets[@]}"
   reuse_test_meshes build/tsan/tests/meshes
   tests/support/make_test_meshes.sh build/tsan/tests/meshes "$PWD"
