@@ -62,6 +62,8 @@ struct Job {
 /// fields are written before the state is published (release), and rewritten
 /// only after every chunk of the launch has been claimed and run, so a
 /// successful claim proves that the fields the helper read are its launch's.
+/// (A generation comes back after 2^32 launches of one slot; a helper would
+/// have to stall between its read and its claim across all of them.)
 struct alignas(64) Slot {
   std::atomic<bool> owned{false};
   std::atomic<std::uint64_t> state{0};
