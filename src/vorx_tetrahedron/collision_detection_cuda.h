@@ -152,7 +152,12 @@ class CollisionDetectionCuda {
   int numSelfColPairsA = 0;
   int numSelfColPairsB = 0;
   int hashingAlgorithm = 0;
-  /// The grid's table, read by every checkCollisionVORX.
+  /// The grid's table, read by every checkCollisionVORX. The hashed buckets
+  /// stay the default: the facade's counters (numPotentialPairs against
+  /// numPotentialPairsNoDuplicates, numLostGridInsertions) and
+  /// hashingAlgorithm describe that table, and per tetrahedron (mode 5) the
+  /// two tables take about the same time; listing pairs (mode 2), the sorted
+  /// cells take about three quarters of it.
   GridLayout gridLayout = GridLayout::kHashedBuckets;
   /// Grid entries of the last checkCollisionVORX that found no bucket within
   /// the probe limit (an overfull table); their cells' pairs may be missed.
