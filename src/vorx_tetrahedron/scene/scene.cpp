@@ -142,6 +142,9 @@ struct Scene::State {
 
   /// Throws, before anything changes, what a detection with `options` would refuse.
   void requireDetectable(const DetectOptions& options) const;
+  /// The checks above, then the body pairs the options allow (bits, empty
+  /// for all) and fresh stats: what every detection starts with.
+  std::vector<std::uint32_t> beginDetection(const DetectOptions& options);
   /// Uploads the frame and builds its table; the upload and table phases in stats.
   SceneData prepareFrame(const std::vector<std::uint32_t>& allowed, const DetectOptions& options);
   void uploadTopology();
@@ -506,14 +509,18 @@ SceneData Scene::State::prepareFrame(const std::vector<std::uint32_t>& allowed, 
   return s;
 }
 
+std::vector<std::uint32_t> Scene::State::beginDetection(const DetectOptions& options) {
+  requireDetectable(options);
+  std::vector<std::uint32_t> allowed = allowedBodyPairs(options);
+  stats = SceneStats{};
+  stats.tetrahedra = numTets;
+  return allowed;
+}
+
 ContactView Scene::detect(const DetectOptions& options) {
   State& st = *m_state;
   const auto started = Clock::now();
-  st.requireDetectable(options);
-  const std::vector<std::uint32_t> allowed = st.allowedBodyPairs(options);
-
-  st.stats = SceneStats{};
-  st.stats.tetrahedra = st.numTets;
+  const std::vector<std::uint32_t> allowed = st.beginDetection(options);
   if (st.numTets == 0) {
     st.hostPairs.clear();
     st.hostNormals.clear();
@@ -541,11 +548,7 @@ ContactView Scene::detect(const DetectOptions& options) {
 void scene::PartnerWalk::run(Scene& scene, const DetectOptions& options, std::vector<int>& partners) {
   Scene::State& st = *scene.m_state;
   const auto started = Clock::now();
-  st.requireDetectable(options);
-  const std::vector<std::uint32_t> allowed = st.allowedBodyPairs(options);
-
-  st.stats = SceneStats{};
-  st.stats.tetrahedra = st.numTets;
+  const std::vector<std::uint32_t> allowed = st.beginDetection(options);
   if (st.numTets == 0) {
     partners.clear();
     return;
