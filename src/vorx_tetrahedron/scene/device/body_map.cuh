@@ -58,8 +58,30 @@ __device__ __forceinline__ bool allVoxels(const BodyMap& map, const VoxelRange& 
   return true;
 }
 
+/// Most boxes are smaller than a voxel and touch at most two per axis: their
+/// voxels are visited as the eight corners of a 2x2x2 block, some of them
+/// twice, which marks and reads the same voxels as the loops do without the
+/// loops' branches on the box's size (on the host, mispredicted exits of
+/// those loops were most of the map's cost).
+__device__ __forceinline__ bool withinTwoPerAxis(const VoxelRange& v) {
+  return v.x1 - v.x0 <= 1 && v.y1 - v.y0 <= 1 && v.z1 - v.z0 <= 1;
+}
+
+__device__ __forceinline__ int cornerVoxel(const BodyMap& map, const VoxelRange& v, int k) {
+  const int x = (k & 1) != 0 ? v.x1 : v.x0;
+  const int y = (k & 2) != 0 ? v.y1 : v.y0;
+  const int z = (k & 4) != 0 ? v.z1 : v.z0;
+  return (z * map.resolution + y) * map.resolution + x;
+}
+
 __device__ __forceinline__ void markBox(const BodyMap& map, const float3& lo, const float3& hi, int body) {
-  allVoxels(map, voxelsOfBox(map, lo, hi), [&](int voxel) {
+  const VoxelRange v = voxelsOfBox(map, lo, hi);
+  if (withinTwoPerAxis(v)) {
+    VORX_UNROLL
+    for (int k = 0; k < 8; ++k) markVoxel(&map.voxels[cornerVoxel(map, v, k)], body);
+    return;
+  }
+  allVoxels(map, v, [&](int voxel) {
     markVoxel(&map.voxels[voxel], body);
     return true;
   });
@@ -67,7 +89,14 @@ __device__ __forceinline__ void markBox(const BodyMap& map, const float3& lo, co
 
 /// True when no other body's box touches a voxel of this box.
 __device__ __forceinline__ bool aloneInVoxels(const BodyMap& map, const float3& lo, const float3& hi, int body) {
-  return allVoxels(map, voxelsOfBox(map, lo, hi), [&](int voxel) { return map.voxels[voxel] == body; });
+  const VoxelRange v = voxelsOfBox(map, lo, hi);
+  if (withinTwoPerAxis(v)) {
+    bool alone = true;
+    VORX_UNROLL
+    for (int k = 0; k < 8; ++k) alone &= map.voxels[cornerVoxel(map, v, k)] == body;
+    return alone;
+  }
+  return allVoxels(map, v, [&](int voxel) { return map.voxels[voxel] == body; });
 }
 
 }  // namespace vorx::scene
