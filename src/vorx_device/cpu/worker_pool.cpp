@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace vorx::device::cpu {
 
@@ -125,12 +124,11 @@ class Pool {
     count = std::min(count, kMostHelpers);
     if (m_started.load(std::memory_order_acquire) >= count) return;
     std::lock_guard<std::mutex> guard(m_startLock);
-    while (static_cast<int>(m_threads.size()) < count) {
-      const int index = static_cast<int>(m_threads.size());
-      m_threads.emplace_back([this, index] { helperLoop(index); });
-      m_threads.back().detach();
+    // Helpers run for the life of the process, so nothing keeps their threads.
+    for (int index = m_started.load(std::memory_order_relaxed); index < count; ++index) {
+      std::thread([this, index] { helperLoop(index); }).detach();
+      m_started.store(index + 1, std::memory_order_release);
     }
-    m_started.store(static_cast<int>(m_threads.size()), std::memory_order_release);
   }
 
   int started() const { return m_started.load(std::memory_order_acquire); }
@@ -195,7 +193,6 @@ class Pool {
 
   Slot m_slots[kSlots];
   std::mutex m_startLock;
-  std::vector<std::thread> m_threads;
   std::atomic<int> m_started{0};
   std::atomic<std::uint32_t> m_announcements{0};
   std::atomic<int> m_sleepers{0};
