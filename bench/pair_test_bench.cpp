@@ -2,7 +2,7 @@
 // 79,666 tetrahedra from the generated assets, posed as grid_bench poses its
 // first frame, and every pair of tetrahedra whose boxes overlap, in the
 // order a sweep along x meets them. One core: the SAT one pair at a time
-// (as the grid's kernels call it), and eight pairs at a time
+// (as the grid's kernels call it), and a batch of pairs at a time
 // (sat_lanes.cuh, as the scene's walk and the peers call it). Counters give
 // nanoseconds per pair and the share of pairs that collide.
 
@@ -120,13 +120,13 @@ void satOnePairAtATime(benchmark::State& state) {
   report(state, mix, colliding);
 }
 
-void satEightPairsAtATime(benchmark::State& state) {
+void satBatchOfPairs(benchmark::State& state) {
   const PairMix& mix = pairMix();
   if (!mix.loaded) {
     state.SkipWithError("no armadillo assets: run scripts/make_assets.sh");
     return;
   }
-  constexpr int kLanes = vorx::narrow_phase::kSatLanes;
+  constexpr int kLanes = vorx::narrow_phase::kSatBatch;
   long colliding = 0;
   for (auto _ : state) {
     colliding = 0;
@@ -139,7 +139,7 @@ void satEightPairsAtATime(benchmark::State& state) {
         b[k] = &mix.b[mix.pairs[first + k].second];
       }
       bool hit[kLanes];
-      vorx::narrow_phase::satOverlapCanonicalLanes(a, b, count, hit);
+      vorx::narrow_phase::satOverlapCanonicalBatch(a, b, count, hit);
       for (int k = 0; k < count; ++k) colliding += hit[k];
     }
     benchmark::DoNotOptimize(colliding);
@@ -150,4 +150,4 @@ void satEightPairsAtATime(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(satOnePairAtATime)->Unit(benchmark::kMillisecond);
-BENCHMARK(satEightPairsAtATime)->Unit(benchmark::kMillisecond);
+BENCHMARK(satBatchOfPairs)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 // itself, rebuilt at low quality every frame) and CGAL's
 // box_self_intersection_d over all tetrahedra with the body filter, each
 // followed by the same SAT on vertices packed in canonical order once per
-// frame, eight pairs at a time as the scene runs it, in parallel. Every peer must find the scene's pair
+// frame, a batch of pairs at a time as the scene runs it, in parallel. Every peer must find the scene's pair
 // count on every frame, or the benchmark fails.
 //
 //   build/cpu/bench/scene_bench --benchmark_filter=bodies:64
@@ -216,10 +216,10 @@ void prepare(const Packed& scene, PeerFrame& frame) {
   }
 }
 
-/// The SAT on every candidate, eight at a time as the scene runs it
+/// The SAT on every candidate, a batch at a time as the scene runs it
 /// (sat_lanes.cuh), each with its lesser tetrahedron first.
 std::size_t collidingPairs(const PeerFrame& frame, const std::vector<std::pair<int, int>>& candidates) {
-  constexpr long kLanes = vorx::narrow_phase::kSatLanes;
+  constexpr long kLanes = vorx::narrow_phase::kSatBatch;
   const long groups = (static_cast<long>(candidates.size()) + kLanes - 1) / kLanes;
   std::size_t colliding = 0;
 #pragma omp parallel for reduction(+ : colliding) schedule(dynamic, 128)
@@ -234,7 +234,7 @@ std::size_t collidingPairs(const PeerFrame& frame, const std::vector<std::pair<i
       b[k] = &frame.canonical[std::max(p, q)];
     }
     bool hit[kLanes];
-    vorx::narrow_phase::satOverlapCanonicalLanes(a, b, count, hit);
+    vorx::narrow_phase::satOverlapCanonicalBatch(a, b, count, hit);
     for (int k = 0; k < count; ++k) colliding += hit[k];
   }
   return colliding;

@@ -1,16 +1,20 @@
 #pragma once
-// The SAT on up to eight pairs at once, for the host: the face phases of
-// all pairs computed as lanes that the compiler turns into vector
-// instructions, and the edge-pair axes, which few pairs reach, one pair at a
-// time. Each lane computes what satOverlapCanonical computes for its pair,
-// with the same operations in the same order, so that every answer is the
-// same bit for bit (tests/narrow_phase/sat_lanes_test.cpp holds it to the
-// one-pair test); a pair outside the working scale goes to that test as it is.
+// The SAT on a batch of pairs, for the host, as lanes of eight pairs that
+// the compiler turns into vector instructions. Each lane computes what
+// satOverlapCanonical computes for its pair, with the same operations in the
+// same order, so that every answer is the same bit for bit
+// (tests/narrow_phase/sat_lanes_test.cpp holds it to the one-pair test); a
+// pair outside the working scale goes to that test as it is.
 //
-// Why the face phases: most pairs whose boxes overlap are decided there,
-// separated by a face or shown to share a deep point (sat_core.cuh), and
-// they are a fixed amount of arithmetic per pair without a branch that
-// depends on the data until their end.
+// Two phases, each a fixed amount of arithmetic per pair without a branch
+// that depends on the data until its end:
+// - the face phase runs on every pair: most pairs whose boxes overlap are
+//   decided there, separated by a face or shown to share a deep point
+//   (sat_core.cuh);
+// - the edge phase runs on the pairs the face phase left, gathered from the
+//   whole batch into full lanes. About a third of a contact frame's pairs
+//   get there, and every colliding one among them tries all 36 edge-pair
+//   axes: one at a time, they cost three times the face phase of all pairs.
 
 #include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
 
@@ -61,48 +65,118 @@ __host__ __device__ __forceinline__ void faceLanes(const SatLanes& L, int (&sepa
   });
 }
 
-/// The lanes proper (satOverlapCanonicalLanes), for a build whose SAT takes
-/// the deep-point shortcut.
-__host__ __device__ inline void satOverlapCanonicalInLanes(const TetVertices* const* a, const TetVertices* const* b,
-                                                           int count, bool* hit) {
-  SatLanes L;
-  bool inLanes[kSatLanes];
+/// The 36 edge-pair axes of every lane: `separated` where one separates the
+/// pair (separatingEdgePair). A's side of an axis is read from its two
+/// vertices off the axis plane, B's from its four; a lane is separated where
+/// A lies strictly on one side and B not beyond it, the sides' product below
+/// zero in separatingEdgePair's terms. The axes of one edge of A at a time,
+/// until every lane is separated.
+__host__ __device__ __forceinline__ void edgeLanes(const SatLanes& L, int (&separated)[kSatLanes]) {
+  anyIndex<6>([&](auto k) VORX_INLINE_LAMBDA {
+    constexpr EdgeOfTetrahedron ea = edgeOfTetrahedron(decltype(k)::value);
+    // A's vertices off the edge (p, q): the two indices that are neither.
+    constexpr int kOffFirst = ea.p != 0 && ea.q != 0 ? 0 : (ea.p != 1 && ea.q != 1 ? 1 : 2);
+    constexpr int kOffSecond = 6 - ea.p - ea.q - kOffFirst;
+    forEachIndex<6>([&](auto m) VORX_INLINE_LAMBDA {
+      constexpr EdgeOfTetrahedron eb = edgeOfTetrahedron(decltype(m)::value);
+      for (int l = 0; l < kSatLanes; ++l) {
+        const float3 edgeA = make_float3(L.ax[ea.p][l] - L.ax[ea.q][l], L.ay[ea.p][l] - L.ay[ea.q][l],
+                                         L.az[ea.p][l] - L.az[ea.q][l]);
+        const float3 edgeB = make_float3(L.bx[eb.p][l] - L.bx[eb.q][l], L.by[eb.p][l] - L.by[eb.q][l],
+                                         L.bz[eb.p][l] - L.bz[eb.q][l]);
+        const float3 n = cross(edgeA, edgeB);
+        const float3 reference = make_float3(L.ax[ea.q][l], L.ay[ea.q][l], L.az[ea.q][l]);
+        const float tolerance = planeTolerance(n, L.span[l]);
+        const float dA0 = planeDistance(make_float3(L.ax[kOffFirst][l], L.ay[kOffFirst][l], L.az[kOffFirst][l]),
+                                        reference, n);
+        const float dA1 = planeDistance(
+            make_float3(L.ax[kOffSecond][l], L.ay[kOffSecond][l], L.az[kOffSecond][l]), reference, n);
+        float dB[4];
+        for (int i = 0; i < 4; ++i) dB[i] = planeDistance(make_float3(L.bx[i][l], L.by[i][l], L.bz[i][l]), reference, n);
+        const int positiveA = (dA0 > tolerance) | (dA1 > tolerance);
+        const int negativeA = (dA0 < -tolerance) | (dA1 < -tolerance);
+        const int positiveB = (dB[0] > tolerance) | (dB[1] > tolerance) | (dB[2] > tolerance) | (dB[3] > tolerance);
+        const int negativeB =
+            (dB[0] < -tolerance) | (dB[1] < -tolerance) | (dB[2] < -tolerance) | (dB[3] < -tolerance);
+        separated[l] |= (positiveA & (negativeA ^ 1) & (positiveB ^ 1)) | ((positiveA ^ 1) & positiveB & (negativeB ^ 1));
+      }
+    });
+    int all = 1;
+    for (int l = 0; l < kSatLanes; ++l) all &= separated[l];
+    return all != 0;
+  });
+}
+
+/// Loads pairs first[0..count) into lanes; lanes past the count repeat the
+/// first pair, whose answer is dropped. `inLanes` is false for a pair
+/// outside the working range, which the one-pair test takes as it is
+/// (atWorkingScale leaves the others).
+__host__ __device__ __forceinline__ void loadLanes(const TetVertices* const* a, const TetVertices* const* b,
+                                                   const int* index, int count, SatLanes& L,
+                                                   bool (&inLanes)[kSatLanes]) {
   for (int l = 0; l < kSatLanes; ++l) {
-    // Lanes past the count repeat the first pair, whose answer is dropped.
-    const TetVertices& A = *a[l < count ? l : 0];
-    const TetVertices& B = *b[l < count ? l : 0];
+    const int pair = index[l < count ? l : 0];
+    const TetVertices& A = *a[pair];
+    const TetVertices& B = *b[pair];
     for (int k = 0; k < 4; ++k) {
       L.ax[k][l] = A.v[k].x, L.ay[k][l] = A.v[k].y, L.az[k][l] = A.v[k].z;
       L.bx[k][l] = B.v[k].x, L.by[k][l] = B.v[k].y, L.bz[k][l] = B.v[k].z;
     }
     L.span[l] = pairSpan(A, B);
-    // A pair in the working range is tested as it is (atWorkingScale leaves it).
     inLanes[l] = workingScaleShift(L.span[l]) == 0 && L.span[l] <= kLargestWorkingSpan;
-  }
-  int separatedByA[kSatLanes] = {}, separatedByB[kSatLanes] = {};
-  unsigned bDeepInA[kSatLanes], aDeepInB[kSatLanes];
-  for (int l = 0; l < kSatLanes; ++l) bDeepInA[l] = aDeepInB[l] = kAllWitnessPoints;
-  faceLanes<true>(L, separatedByA, bDeepInA);
-  faceLanes<false>(L, separatedByB, aDeepInB);
-  for (int l = 0; l < count; ++l) {
-    if (!inLanes[l]) {
-      hit[l] = satOverlapCanonical(*a[l], *b[l]);
-    } else if (separatedByA[l]) {
-      hit[l] = false;
-    } else if (bDeepInA[l] != 0u) {
-      hit[l] = true;
-    } else if (separatedByB[l]) {
-      hit[l] = false;
-    } else if (aDeepInB[l] != 0u) {
-      hit[l] = true;
-    } else {
-      hit[l] = !separatingEdgePair<EdgeAxes::kAll>(*a[l], *b[l], L.span[l]);
-    }
   }
 }
 
-/// hit[k] = satOverlapCanonical(*a[k], *b[k]) for k < count <= kSatLanes.
-__host__ __device__ inline void satOverlapCanonicalLanes(const TetVertices* const* a, const TetVertices* const* b,
+inline constexpr int kSatBatch = 32;
+
+/// The lanes proper (satOverlapCanonicalBatch), for a build whose SAT takes
+/// the deep-point shortcut.
+__host__ __device__ inline void satOverlapCanonicalInLanes(const TetVertices* const* a, const TetVertices* const* b,
+                                                           int count, bool* hit) {
+  int toEdges[kSatBatch];  // pairs the face phase left, in batch order
+  int leftToEdges = 0;
+  for (int group = 0; group < count; group += kSatLanes) {
+    int index[kSatLanes];
+    const int lanes = count - group < kSatLanes ? count - group : kSatLanes;
+    for (int l = 0; l < lanes; ++l) index[l] = group + l;
+    SatLanes L;
+    bool inLanes[kSatLanes];
+    loadLanes(a, b, index, lanes, L, inLanes);
+    int separatedByA[kSatLanes] = {}, separatedByB[kSatLanes] = {};
+    unsigned bDeepInA[kSatLanes], aDeepInB[kSatLanes];
+    for (int l = 0; l < kSatLanes; ++l) bDeepInA[l] = aDeepInB[l] = kAllWitnessPoints;
+    faceLanes<true>(L, separatedByA, bDeepInA);
+    faceLanes<false>(L, separatedByB, aDeepInB);
+    for (int l = 0; l < lanes; ++l) {
+      const int pair = group + l;
+      if (!inLanes[l]) {
+        hit[pair] = satOverlapCanonical(*a[pair], *b[pair]);
+      } else if (separatedByA[l]) {
+        hit[pair] = false;
+      } else if (bDeepInA[l] != 0u) {
+        hit[pair] = true;
+      } else if (separatedByB[l]) {
+        hit[pair] = false;
+      } else if (aDeepInB[l] != 0u) {
+        hit[pair] = true;
+      } else {
+        toEdges[leftToEdges++] = pair;
+      }
+    }
+  }
+  for (int group = 0; group < leftToEdges; group += kSatLanes) {
+    const int lanes = leftToEdges - group < kSatLanes ? leftToEdges - group : kSatLanes;
+    SatLanes L;
+    bool inLanes[kSatLanes];  // all true: the others were decided above
+    loadLanes(a, b, toEdges + group, lanes, L, inLanes);
+    int separated[kSatLanes] = {};
+    edgeLanes(L, separated);
+    for (int l = 0; l < lanes; ++l) hit[toEdges[group + l]] = separated[l] == 0;
+  }
+}
+
+/// hit[k] = satOverlapCanonical(*a[k], *b[k]) for k < count <= kSatBatch.
+__host__ __device__ inline void satOverlapCanonicalBatch(const TetVertices* const* a, const TetVertices* const* b,
                                                          int count, bool* hit) {
   if constexpr (device::kShortcutsPayOff) {
     satOverlapCanonicalInLanes(a, b, count, hit);

@@ -100,8 +100,8 @@ void PeerPipeline::run(const Positions& worldA, const Tetrahedra& tetsA, const P
 void PeerPipeline::narrowPhase(std::size_t countA, std::size_t countB, PeerFrame& frame) {
   const auto count = static_cast<long>(m_candidates.size());
   m_colliding.assign(m_candidates.size(), 0);
-  // Eight pairs at a time, as vorx::Scene runs the SAT (sat_lanes.cuh).
-  constexpr long kLanes = narrow_phase::kSatLanes;
+  // A batch of pairs at a time, as vorx::Scene runs the SAT (sat_lanes.cuh).
+  constexpr long kLanes = narrow_phase::kSatBatch;
   const long groups = (count + kLanes - 1) / kLanes;
 #pragma omp parallel for schedule(dynamic, 512) num_threads(m_threads)
   for (long group = 0; group < groups; ++group) {
@@ -114,7 +114,7 @@ void PeerPipeline::narrowPhase(std::size_t countA, std::size_t countB, PeerFrame
       b[k] = &m_packedB[m_candidates[first + k].second];
     }
     bool hit[kLanes];
-    narrow_phase::satOverlapCanonicalLanes(a, b, lanes, hit);
+    narrow_phase::satOverlapCanonicalBatch(a, b, lanes, hit);
     for (int k = 0; k < lanes; ++k) m_colliding[first + k] = hit[k] ? 1 : 0;
   }
   // The partner kept per tetrahedron is the largest index, as the brute force keeps it.
@@ -139,14 +139,14 @@ void PeerPipeline::searchAndTest(std::size_t countA, std::size_t countB, PeerFra
   // A partner once stored is a collision for good, so a relaxed read that
   // sees it may skip; one that misses it only tests a pair once more.
   const OverlapVisitor testUnknownPairs = [&](const CandidatePair* pairs, std::size_t count) {
-    constexpr int kLanes = narrow_phase::kSatLanes;
+    constexpr int kLanes = narrow_phase::kSatBatch;
     const PackedVertices* a[kLanes];
     const PackedVertices* b[kLanes];
     CandidatePair tested[kLanes];
     int lanes = 0;
     const auto testLanes = [&] {
       bool hit[kLanes];
-      narrow_phase::satOverlapCanonicalLanes(a, b, lanes, hit);
+      narrow_phase::satOverlapCanonicalBatch(a, b, lanes, hit);
       for (int k = 0; k < lanes; ++k) {
         if (!hit[k]) continue;
         partnersA[tested[k].first].store(static_cast<int>(tested[k].second), std::memory_order_relaxed);

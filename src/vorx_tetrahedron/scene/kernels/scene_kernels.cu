@@ -134,16 +134,18 @@ __device__ __forceinline__ void recordPair(const SceneData& s, int tetA, int tet
 /// Each pair is tested with its lesser tetrahedron first, as it is reported:
 /// a test's arithmetic is not symmetric in its two arguments, and a pair at
 /// the edge of its tolerance must get one answer whichever cell found it.
-/// Where lanes pay off, the SAT runs on eight pairs at once (sat_lanes.cuh).
+/// Where lanes pay off, the SAT runs on the batch at once (sat_lanes.cuh).
 template <typename Test>
 __device__ __forceinline__ void flush(const SceneData& s, const Test& test, CandidateBatch& batch) {
   constexpr bool kLanes =
       device::kArraysOfLanesPayOff && std::is_same<Test, cuda::InlinedCanonicalSat>::value;
-  for (int group = 0; group < batch.count; group += narrow_phase::kSatLanes) {
-    const int count = batch.count - group < narrow_phase::kSatLanes ? batch.count - group : narrow_phase::kSatLanes;
-    int lesser[narrow_phase::kSatLanes], greater[narrow_phase::kSatLanes];
-    const TetVertices* a[narrow_phase::kSatLanes];
-    const TetVertices* b[narrow_phase::kSatLanes];
+  // On a GPU the pairs go one at a time; a group of eight keeps the arrays short.
+  constexpr int kGroup = kLanes ? narrow_phase::kSatBatch : narrow_phase::kSatLanes;
+  for (int group = 0; group < batch.count; group += kGroup) {
+    const int count = batch.count - group < kGroup ? batch.count - group : kGroup;
+    int lesser[kGroup], greater[kGroup];
+    const TetVertices* a[kGroup];
+    const TetVertices* b[kGroup];
     for (int k = 0; k < count; ++k) {
       const int i = batch.first[group + k];
       const int j = batch.second[group + k];
@@ -153,9 +155,9 @@ __device__ __forceinline__ void flush(const SceneData& s, const Test& test, Cand
       a[k] = &s.canonical[inOrder ? i : j];
       b[k] = &s.canonical[inOrder ? j : i];
     }
-    bool hit[narrow_phase::kSatLanes];
+    bool hit[kGroup];
     if constexpr (kLanes) {
-      narrow_phase::satOverlapCanonicalLanes(a, b, count, hit);
+      narrow_phase::satOverlapCanonicalBatch(a, b, count, hit);
     } else {
       for (int k = 0; k < count; ++k) hit[k] = test(*a[k], *b[k]);
     }
