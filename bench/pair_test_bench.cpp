@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tetgen_mesh.hpp"
+#include "vorx_tetrahedron/narrow_phase/contact_lanes.cuh"
 #include "vorx_tetrahedron/narrow_phase/sat_lanes.cuh"
 
 namespace {
@@ -147,7 +148,45 @@ void satBatchOfPairs(benchmark::State& state) {
   report(state, mix, colliding);
 }
 
+/// The contact (normal and depth) of every colliding pair of the mix, one
+/// pair at a time (as a GPU computes it) and a batch at a time (as the
+/// scene's host computes it: contact_lanes.cuh).
+void contactOfCollidingPairs(benchmark::State& state) {
+  const PairMix& mix = pairMix();
+  if (!mix.loaded) {
+    state.SkipWithError("no armadillo assets: run scripts/make_assets.sh");
+    return;
+  }
+  std::vector<std::pair<int, int>> colliding;
+  for (const auto& [i, j] : mix.pairs) {
+    if (vorx::narrow_phase::satOverlapCanonical(mix.a[i], mix.b[j])) colliding.emplace_back(i, j);
+  }
+  const bool inBatches = state.range(0) != 0;
+  constexpr int kBatch = vorx::narrow_phase::kContactBatch;
+  float sum = 0.0f;
+  for (auto _ : state) {
+    if (!inBatches) {
+      for (const auto& [i, j] : colliding) sum += vorx::narrow_phase::leastTranslationOrdered(mix.a[i], mix.b[j]).depth;
+    }
+    for (std::size_t first = 0; inBatches && first < colliding.size(); first += kBatch) {
+      const int count = static_cast<int>(std::min<std::size_t>(kBatch, colliding.size() - first));
+      const TetVertices* a[kBatch];
+      const TetVertices* b[kBatch];
+      for (int k = 0; k < count; ++k) a[k] = &mix.a[colliding[first + k].first], b[k] = &mix.b[colliding[first + k].second];
+      vorx::narrow_phase::LeastTranslation out[kBatch];
+      vorx::narrow_phase::leastTranslationBatch(a, b, count, out);
+      for (int k = 0; k < count; ++k) sum += out[k].depth;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["pairs"] = static_cast<double>(colliding.size());
+  state.counters["ns_per_pair"] =
+      benchmark::Counter(static_cast<double>(colliding.size()) * static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(contactOfCollidingPairs)->ArgName("batch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(satOnePairAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(satBatchOfPairs)->Unit(benchmark::kMillisecond);

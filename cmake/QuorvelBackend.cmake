@@ -102,12 +102,25 @@ function(quorvel_add_device_sources target)
   endforeach()
 endfunction()
 
-# Device code of the cuda backend: separable compilation, one device link.
+# Host code that runs the lanes of device code (vorx_device/shortcuts.hpp):
+# float operations may be computed before the choice that needs them
+# (-fno-trapping-math), so that lanes whose per-lane choices GCC otherwise
+# turns into branches around their products become vector instructions. The
+# values are the same; only floating-point exception flags, which quorvel
+# never reads, could differ. (Clang assumes this by default.)
+function(quorvel_use_host_lanes target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-trapping-math>)
+endfunction()
+
+# Device code: on the cuda backend, separable compilation and one device
+# link; on the cpu backend, the host's lanes.
 function(quorvel_use_device_backend target)
   if(QUORVEL_BACKEND STREQUAL "cuda")
     set_target_properties(${target} PROPERTIES
       CUDA_SEPARABLE_COMPILATION ON
       CUDA_RESOLVE_DEVICE_SYMBOLS ON
       CUDA_RUNTIME_LIBRARY Static)
+  else()
+    quorvel_use_host_lanes(${target})
   endif()
 endfunction()

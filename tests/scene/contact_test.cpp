@@ -10,6 +10,7 @@
 #include "scene_fixture.hpp"
 #include "support/tetrahedra.hpp"
 #include "vorx_tetrahedron/narrow_phase/contact_core.cuh"
+#include "vorx_tetrahedron/narrow_phase/contact_lanes.cuh"
 
 namespace vorx::testing {
 namespace {
@@ -68,21 +69,38 @@ TEST(LeastTranslation, IgnoresVertexOrderAndFlipsWhenThePairSwaps) {
   }
 }
 
-TEST(LeastTranslation, EdgeAxesInLanesAreTheOneAtATimeAxesBitForBit) {
-  // The host computes the edge-pair axes as lanes, a GPU one at a time: both
-  // must pick the same axis with the same push.
-  for (const TetPair& pair : randomPairs(26, 200)) {
-    const TetVertices a = narrow_phase::canonicalOrder(verticesOf(pair.first));
-    const TetVertices b = narrow_phase::canonicalOrder(verticesOf(pair.second));
-    narrow_phase::ShortestPush lanes, single;
-    narrow_phase::offerEdgePairAxesInLanes(a, b, 0.0f, lanes);
-    narrow_phase::offerEdgePairAxes(a, b, 0.0f, single);
-    ASSERT_EQ(lanes.found, single.found);
-    ASSERT_EQ(lanes.push, single.push);
-    ASSERT_EQ(lanes.lengthSq, single.lengthSq);
-    ASSERT_EQ(lanes.axis.x, single.axis.x);
-    ASSERT_EQ(lanes.axis.y, single.axis.y);
-    ASSERT_EQ(lanes.axis.z, single.axis.z);
+TEST(LeastTranslation, BatchesAreTheOnePairFunctionBitForBit) {
+  // The host computes contacts eight pairs at a time, a GPU one at a time:
+  // both must pick the same axis with the same push. Colliding and apart
+  // pairs, pairs far from unit size (which the batch hands on), collapsed
+  // ones (whose axes have no direction), and batches that do not fill the lanes.
+  std::vector<TetPair> pairs = randomPairs(26, 400);
+  for (const TetPair& p : randomPairs(27, 40)) pairs.emplace_back(p.first.scaledBy(1e-9f), p.second.scaledBy(1e-9f));
+  for (const TetPair& p : randomPairs(28, 40)) pairs.emplace_back(p.first.scaledBy(1e9f), p.second.scaledBy(1e9f));
+  const Tet flat = makeTet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0});
+  const Tet point = makeTet({0.2f, 0.2f, 0.2f}, {0.2f, 0.2f, 0.2f}, {0.2f, 0.2f, 0.2f}, {0.2f, 0.2f, 0.2f});
+  for (const Tet& t : {flat, point}) pairs.emplace_back(unitTet(), t), pairs.emplace_back(t, unitTet());
+  std::vector<TetVertices> a, b;
+  for (const TetPair& p : pairs) {
+    a.push_back(narrow_phase::canonicalOrder(verticesOf(p.first)));
+    b.push_back(narrow_phase::canonicalOrder(verticesOf(p.second)));
+  }
+  for (int batch : {narrow_phase::kContactBatch, 5, 1}) {
+    for (std::size_t first = 0; first < pairs.size(); first += batch) {
+      const int count = static_cast<int>(std::min<std::size_t>(batch, pairs.size() - first));
+      const TetVertices* pa[narrow_phase::kContactBatch];
+      const TetVertices* pb[narrow_phase::kContactBatch];
+      for (int k = 0; k < count; ++k) pa[k] = &a[first + k], pb[k] = &b[first + k];
+      narrow_phase::LeastTranslation out[narrow_phase::kContactBatch];
+      narrow_phase::leastTranslationBatch(pa, pb, count, out);
+      for (int k = 0; k < count; ++k) {
+        const narrow_phase::LeastTranslation single = narrow_phase::leastTranslationOrdered(a[first + k], b[first + k]);
+        ASSERT_EQ(out[k].depth, single.depth) << "pair " << first + k;
+        ASSERT_EQ(out[k].normal.x, single.normal.x) << "pair " << first + k;
+        ASSERT_EQ(out[k].normal.y, single.normal.y) << "pair " << first + k;
+        ASSERT_EQ(out[k].normal.z, single.normal.z) << "pair " << first + k;
+      }
+    }
   }
 }
 

@@ -127,66 +127,9 @@ __host__ __device__ inline void offerEdgePairAxes(const TetVertices& A, const Te
   });
 }
 
-/// The six edges of a tetrahedron as lanes: the edge vector, the end q
-/// (both ends project alike on an edge-pair axis) and the two vertices off
-/// the edge. Two lanes of padding make eight.
-struct EdgeLanes {
-  float ex[8], ey[8], ez[8];
-  float qx[8], qy[8], qz[8];
-  float fx[8], fy[8], fz[8];  // first vertex off the edge
-  float sx[8], sy[8], sz[8];  // second vertex off the edge
-};
-
-__host__ __device__ __forceinline__ void fillEdgeLanes(const TetVertices& V, EdgeLanes& lanes) {
-  forEachIndex<8>([&](auto lane) VORX_INLINE_LAMBDA {
-    constexpr int kEdge = decltype(lane)::value < 6 ? decltype(lane)::value : 5;
-    constexpr EdgeOfTetrahedron e = edgeOfTetrahedron(kEdge);
-    const float3 edge = sub(V.v[e.p], V.v[e.q]);
-    const float3& q = V.v[e.q];
-    const float3& f = V.v[firstVertexOffEdge(kEdge)];
-    const float3& g = V.v[secondVertexOffEdge(kEdge)];
-    lanes.ex[lane] = edge.x, lanes.ey[lane] = edge.y, lanes.ez[lane] = edge.z;
-    lanes.qx[lane] = q.x, lanes.qy[lane] = q.y, lanes.qz[lane] = q.z;
-    lanes.fx[lane] = f.x, lanes.fy[lane] = f.y, lanes.fz[lane] = f.z;
-    lanes.sx[lane] = g.x, lanes.sy[lane] = g.y, lanes.sz[lane] = g.z;
-  });
-}
-
-/// The 36 edge-pair axes as the scalar loop offers them (A's edges
-/// outermost), each A edge against B's six edges computed as eight lanes:
-/// the same operations per axis, in a layout the host compiler vectorizes.
-__host__ __device__ inline void offerEdgePairAxesInLanes(const TetVertices& A, const TetVertices& B,
-                                                         float minLengthSq, ShortestPush& best) {
-  EdgeLanes a, b;
-  fillEdgeLanes(A, a);
-  fillEdgeLanes(B, b);
-  for (int i = 0; i < 6; ++i) {
-    float nx[8], ny[8], nz[8], loA[8], hiA[8], loB[8], hiB[8];
-    for (int j = 0; j < 8; ++j) {
-      // cross(edge of A, edge of B), as cross() computes it.
-      nx[j] = a.ey[i] * b.ez[j] - a.ez[i] * b.ey[j];
-      ny[j] = a.ez[i] * b.ex[j] - a.ex[i] * b.ez[j];
-      nz[j] = a.ex[i] * b.ey[j] - a.ey[i] * b.ex[j];
-      // rangeOfOwnEdge, for A's edge i and B's edge j.
-      const float dq = a.qx[i] * nx[j] + a.qy[i] * ny[j] + a.qz[i] * nz[j];
-      const float df = a.fx[i] * nx[j] + a.fy[i] * ny[j] + a.fz[i] * nz[j];
-      const float ds = a.sx[i] * nx[j] + a.sy[i] * ny[j] + a.sz[i] * nz[j];
-      loA[j] = minf(minf(dq, df), ds);
-      hiA[j] = maxf(maxf(dq, df), ds);
-      const float eq = b.qx[j] * nx[j] + b.qy[j] * ny[j] + b.qz[j] * nz[j];
-      const float ef = b.fx[j] * nx[j] + b.fy[j] * ny[j] + b.fz[j] * nz[j];
-      const float es = b.sx[j] * nx[j] + b.sy[j] * ny[j] + b.sz[j] * nz[j];
-      loB[j] = minf(minf(eq, ef), es);
-      hiB[j] = maxf(maxf(eq, ef), es);
-    }
-    for (int j = 0; j < 6; ++j) {
-      offerAxis(make_float3(nx[j], ny[j], nz[j]), minLengthSq, loA[j], hiA[j], loB[j], hiB[j], best);
-    }
-  }
-}
-
 /// The minimum translation of B out of A, for tetrahedra already in
-/// canonical order (as the grid and the scene store them).
+/// canonical order (as the grid and the scene store them). The host computes
+/// it a batch of pairs at a time (contact_lanes.cuh).
 __host__ __device__ inline LeastTranslation leastTranslationOrdered(const TetVertices& orderedA,
                                                                    const TetVertices& orderedB) {
   const float span = pairSpan(orderedA, orderedB);
@@ -210,11 +153,7 @@ __host__ __device__ inline LeastTranslation leastTranslationOrdered(const TetVer
     rangeOfOwnFace<kFace>(B, nB, loB, hiB);
     offerAxis(nB, minLengthSq, loA, hiA, loB, hiB, best);
   });
-  if constexpr (device::kArraysOfLanesPayOff) {
-    offerEdgePairAxesInLanes(A, B, minLengthSq, best);
-  } else {
-    offerEdgePairAxes(A, B, minLengthSq, best);
-  }
+  offerEdgePairAxes(A, B, minLengthSq, best);
   if (!best.found) return LeastTranslation{make_float3(0.0f, 0.0f, 0.0f), 0.0f};
   const float inverseLength = 1.0f / sqrtf(best.lengthSq);
   float depth = best.push * inverseLength;

@@ -16,6 +16,7 @@
 //   get there, and every colliding one among them tries all 36 edge-pair
 //   axes: one at a time, they cost three times the face phase of all pairs.
 
+#include "vorx_device/vector_width.hpp"
 #include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
 
 namespace vorx::narrow_phase {
@@ -131,7 +132,7 @@ inline constexpr int kSatBatch = 32;
 
 /// The lanes proper (satOverlapCanonicalBatch), for a build whose SAT takes
 /// the deep-point shortcut.
-__host__ __device__ inline void satOverlapCanonicalInLanes(const TetVertices* const* a, const TetVertices* const* b,
+__host__ __device__ __forceinline__ void satOverlapCanonicalInLanes(const TetVertices* const* a, const TetVertices* const* b,
                                                            int count, bool* hit) {
   int toEdges[kSatBatch];  // pairs the face phase left, in batch order
   int leftToEdges = 0;
@@ -179,7 +180,7 @@ __host__ __device__ inline void satOverlapCanonicalInLanes(const TetVertices* co
 __host__ __device__ inline void satOverlapCanonicalBatch(const TetVertices* const* a, const TetVertices* const* b,
                                                          int count, bool* hit) {
   if constexpr (device::kShortcutsPayOff) {
-    satOverlapCanonicalInLanes(a, b, count, hit);
+    device::withWidestVectors([&]() VORX_INLINE_LAMBDA { satOverlapCanonicalInLanes(a, b, count, hit); });
   } else {
     // The lanes decide as the one-pair test with its deep-point shortcut does;
     // without the shortcut, the pairs go to the one-pair test.

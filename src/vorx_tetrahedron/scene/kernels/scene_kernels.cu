@@ -11,6 +11,7 @@
 #include "vorx_tetrahedron/common/overlap_call.cuh"
 #include "vorx_tetrahedron/grid/device/sorted_cells.cuh"
 #include "vorx_tetrahedron/narrow_phase/contact_core.cuh"
+#include "vorx_tetrahedron/narrow_phase/contact_lanes.cuh"
 #include "vorx_tetrahedron/narrow_phase/sat_lanes.cuh"
 #include "vorx_tetrahedron/scene/device/body_map.cuh"
 
@@ -384,32 +385,46 @@ __global__ void __launch_bounds__(kBlock) kWalkCells(SceneData s, Test test) {
   if (batch.total != 0) atomicAdd(&s.counters->candidates, batch.total);
 }
 
-/// Pair k of the sorted pair keys as (body id, tetrahedron) twice, with its
-/// contact and intersection volume where asked.
+/// Pairs per thread of kExpandPairs: where lanes pay off, a batch of
+/// contacts computed at once (contact_lanes.cuh); on a GPU, one.
+inline constexpr int kPairsPerExpansion = device::kArraysOfLanesPayOff ? narrow_phase::kContactBatch : 1;
+
+/// Pairs k of the sorted pair keys as (body id, tetrahedron) twice, with
+/// their contacts and intersection volumes where asked.
 __global__ void kExpandPairs(SceneData s, int numPairs, int4* pairs, float3* normals, float* depths,
                              float* volumes, float3* centroids) {
-  const int k = threadIndex();
-  if (k >= numPairs) return;
-  const unsigned long long key = s.pairKeys[k];
-  const int tetA = static_cast<int>(key >> 32);
-  const int tetB = static_cast<int>(key & 0xffffffffull);
-  const int bodyA = s.bodyOfTet[tetA];
-  const int bodyB = s.bodyOfTet[tetB];
-  pairs[k] = make_int4(s.bodyIds[bodyA], tetA - s.bodyFirstTet[bodyA], s.bodyIds[bodyB],
-                       tetB - s.bodyFirstTet[bodyB]);
-  if (normals == nullptr && volumes == nullptr) return;
-  // The canonical vertices the walk tested, in this frame's table.
-  const TetVertices& A = s.canonical[s.rankOf[tetA]];
-  const TetVertices& B = s.canonical[s.rankOf[tetB]];
+  const int first = threadIndex() * kPairsPerExpansion;
+  if (first >= numPairs) return;
+  const int count = numPairs - first < kPairsPerExpansion ? numPairs - first : kPairsPerExpansion;
+  const TetVertices* a[kPairsPerExpansion];
+  const TetVertices* b[kPairsPerExpansion];
+  for (int p = 0; p < count; ++p) {
+    const int k = first + p;
+    const unsigned long long key = s.pairKeys[k];
+    const int tetA = static_cast<int>(key >> 32);
+    const int tetB = static_cast<int>(key & 0xffffffffull);
+    const int bodyA = s.bodyOfTet[tetA];
+    const int bodyB = s.bodyOfTet[tetB];
+    pairs[k] = make_int4(s.bodyIds[bodyA], tetA - s.bodyFirstTet[bodyA], s.bodyIds[bodyB],
+                         tetB - s.bodyFirstTet[bodyB]);
+    // The canonical vertices the walk tested, in this frame's table.
+    a[p] = &s.canonical[s.rankOf[tetA]];
+    b[p] = &s.canonical[s.rankOf[tetB]];
+  }
   if (normals != nullptr) {
-    const narrow_phase::LeastTranslation contact = narrow_phase::leastTranslationOrdered(A, B);
-    normals[k] = contact.normal;
-    depths[k] = contact.depth;
+    narrow_phase::LeastTranslation contact[kPairsPerExpansion];
+    narrow_phase::leastTranslationBatch(a, b, count, contact);
+    for (int p = 0; p < count; ++p) {
+      normals[first + p] = contact[p].normal;
+      depths[first + p] = contact[p].depth;
+    }
   }
   if (volumes != nullptr) {
-    const narrow_phase::IntersectionVolume overlap = narrow_phase::intersectionVolumeOrdered(A, B);
-    volumes[k] = overlap.volume;
-    centroids[k] = overlap.centroid;
+    for (int p = 0; p < count; ++p) {
+      const narrow_phase::IntersectionVolume overlap = narrow_phase::intersectionVolumeOrdered(*a[p], *b[p]);
+      volumes[first + p] = overlap.volume;
+      centroids[first + p] = overlap.centroid;
+    }
   }
 }
 
@@ -449,7 +464,8 @@ void launchWalkCells(const SceneData& s, const NarrowPhaseChoice& narrow) {
 
 void launchExpandPairs(const SceneData& s, int numPairs, int4* pairs, float3* normals, float* depths,
                        float* volumes, float3* centroids) {
-  device::launch<kExpandPairs>(gridFor(numPairs), dim3(kBlock), s, numPairs, pairs, normals, depths, volumes,
+  const int threads = (numPairs + kPairsPerExpansion - 1) / kPairsPerExpansion;
+  device::launch<kExpandPairs>(gridFor(threads), dim3(kBlock), s, numPairs, pairs, normals, depths, volumes,
                                centroids);
 }
 
