@@ -12,7 +12,7 @@
 // compiler neither reorders nor contracts float arithmetic without being
 // told to. On a GPU every thread is already a lane, and f just runs.
 
-#include "vorx_device/unroll.hpp"
+#include "vorx_device/runtime.hpp"  // __host__, __device__, __forceinline__ on either backend
 
 #if defined(VORX_DEVICE_CUDA)
 namespace vorx::device {
