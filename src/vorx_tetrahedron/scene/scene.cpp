@@ -71,6 +71,7 @@ void download(T* data, const T* device, std::size_t count) {
 /// the same tetrahedra left out on the armadillo pairs), and fine enough
 /// that bodies which touch at a patch leave their other tetrahedra out.
 constexpr int kBodyMapResolution = 32;
+static_assert(kBodyMapResolution <= scene::kLargestBodyMapResolution, "a voxel range packs into one word");
 
 void checkLaunches() { throwOnError(device::synchronize(), "a kernel"); }
 

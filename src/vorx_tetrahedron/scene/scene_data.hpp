@@ -40,7 +40,11 @@ struct BodyFilter {
 };
 
 /// The body map (scene/device/body_map.cuh): resolution^3 voxels over the
-/// scene's box, each kEmptyVoxel, a dense body index, or kMixedVoxel.
+/// scene's box, each kEmptyVoxel, a dense body index, or kMixedVoxel. A
+/// voxel range packs into one word, five bits per bound.
+inline constexpr int kVoxelBits = 5;
+inline constexpr int kLargestBodyMapResolution = 1 << kVoxelBits;
+
 struct BodyMap {
   int* voxels;
   float3 origin;

@@ -20,9 +20,13 @@ struct VoxelRange {
   int x0, y0, z0, x1, y1, z1;
 };
 
+/// The voxel of coordinate v along one axis, clamped to the map. Below 1 the
+/// answer is 0 whatever the fraction, and from 1 on truncation is the floor:
+/// one conversion where a floor costs the portable host build a handful of
+/// instructions per axis (the map is a third of the table's build).
 __device__ __forceinline__ int voxelAxis(float v, float origin, float inverse, int resolution) {
-  const float cell = floorf((v - origin) * inverse);
-  return cell <= 0.0f ? 0 : (cell >= float(resolution - 1) ? resolution - 1 : int(cell));
+  const float cell = (v - origin) * inverse;
+  return !(cell >= 1.0f) ? 0 : (cell >= float(resolution - 1) ? resolution - 1 : int(cell));
 }
 
 __device__ __forceinline__ VoxelRange voxelsOfBox(const BodyMap& map, const float3& lo, const float3& hi) {
@@ -30,6 +34,19 @@ __device__ __forceinline__ VoxelRange voxelsOfBox(const BodyMap& map, const floa
   return VoxelRange{voxelAxis(lo.x, map.origin.x, map.inverse.x, r), voxelAxis(lo.y, map.origin.y, map.inverse.y, r),
                     voxelAxis(lo.z, map.origin.z, map.inverse.z, r), voxelAxis(hi.x, map.origin.x, map.inverse.x, r),
                     voxelAxis(hi.y, map.origin.y, map.inverse.y, r), voxelAxis(hi.z, map.origin.z, map.inverse.z, r)};
+}
+
+/// A voxel range in one word, kVoxelBits per bound: the boxes' pass keeps
+/// it for the entries' pass, which then reads the map without computing the
+/// range again.
+__device__ __forceinline__ int packVoxels(const VoxelRange& v) {
+  constexpr int b = kVoxelBits;
+  return v.x0 | v.y0 << b | v.z0 << 2 * b | v.x1 << 3 * b | v.y1 << 4 * b | v.z1 << 5 * b;
+}
+
+__device__ __forceinline__ VoxelRange unpackVoxels(int packed) {
+  const auto bound = [packed](int k) { return (packed >> (kVoxelBits * k)) & (kLargestBodyMapResolution - 1); };
+  return VoxelRange{bound(0), bound(1), bound(2), bound(3), bound(4), bound(5)};
 }
 
 /// Marks one voxel with `body`: empty becomes the body, another body's
@@ -74,8 +91,7 @@ __device__ __forceinline__ int cornerVoxel(const BodyMap& map, const VoxelRange&
   return (z * map.resolution + y) * map.resolution + x;
 }
 
-__device__ __forceinline__ void markBox(const BodyMap& map, const float3& lo, const float3& hi, int body) {
-  const VoxelRange v = voxelsOfBox(map, lo, hi);
+__device__ __forceinline__ void markVoxels(const BodyMap& map, const VoxelRange& v, int body) {
   if (withinTwoPerAxis(v)) {
     VORX_UNROLL
     for (int k = 0; k < 8; ++k) markVoxel(&map.voxels[cornerVoxel(map, v, k)], body);
@@ -87,9 +103,8 @@ __device__ __forceinline__ void markBox(const BodyMap& map, const float3& lo, co
   });
 }
 
-/// True when no other body's box touches a voxel of this box.
-__device__ __forceinline__ bool aloneInVoxels(const BodyMap& map, const float3& lo, const float3& hi, int body) {
-  const VoxelRange v = voxelsOfBox(map, lo, hi);
+/// True when no other body's box touches a voxel of the range.
+__device__ __forceinline__ bool aloneInVoxels(const BodyMap& map, const VoxelRange& v, int body) {
   if (withinTwoPerAxis(v)) {
     bool alone = true;
     VORX_UNROLL

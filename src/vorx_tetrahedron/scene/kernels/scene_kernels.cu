@@ -261,7 +261,9 @@ __global__ void kBoxesAndVoxels(SceneData s) {
   s.tetBoxes[t] = box;
   const float extent = maxf(box.hi.x - box.lo.x, maxf(box.hi.y - box.lo.y, box.hi.z - box.lo.z));
   raiseTo(&s.counters->largestExtentBits, floatBits(extent));
-  markBox(s.bodyMap, box.lo, box.hi, box.body);
+  const VoxelRange voxels = voxelsOfBox(s.bodyMap, box.lo, box.hi);
+  markVoxels(s.bodyMap, voxels, box.body);
+  s.entryFlags[t] = packVoxels(voxels);  // for kFlagEntries, which replaces it by the flag
 }
 
 /// Flags the tetrahedra that may be in a pair; the device gathers their
@@ -269,8 +271,9 @@ __global__ void kBoxesAndVoxels(SceneData s) {
 __global__ void kFlagEntries(SceneData s) {
   const int t = threadIndex();
   if (t >= s.numTets) return;
-  const SortedEntry box = s.tetBoxes[t];
-  const bool alone = !bodiesMayMeet(s.filter, box.body, box.body) && aloneInVoxels(s.bodyMap, box.lo, box.hi, box.body);
+  const int body = s.bodyOfTet[t];
+  const bool alone =
+      !bodiesMayMeet(s.filter, body, body) && aloneInVoxels(s.bodyMap, unpackVoxels(s.entryFlags[t]), body);
   s.entryFlags[t] = alone ? 0 : 1;
 }
 
