@@ -12,10 +12,16 @@
 // vertex pointers through local memory and reserves the callee's registers
 // (GJK's are the most), which on a GPU takes a kernel's occupancy with it.
 // withOverlapCall picks the type once per launch on the host.
+//
+// Where lanes pay off (the host), kernels gather the pairs they test into
+// batches: kTestsInBatches says for which test, and testBatch runs it.
+
+#include <type_traits>
 
 #include "vorx_device/device.cuh"
 #include "vorx_tetrahedron/common/overlap_test.hpp"
 #include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
+#include "vorx_tetrahedron/narrow_phase/sat_lanes.cuh"
 
 namespace vorx::cuda {
 
@@ -42,6 +48,23 @@ struct CalledOverlapTest {
     return test(a, b);
   }
 };
+
+/// Whether kernels running `Test` gather their pairs into batches of up to
+/// narrow_phase::kSatBatch: the canonical SAT, where lanes pay off.
+template <typename Test>
+inline constexpr bool kTestsInBatches =
+    device::kArraysOfLanesPayOff && std::is_same<Test, InlinedCanonicalSat>::value;
+
+/// hit[k] = test(*a[k], *b[k]) for k < count <= narrow_phase::kSatBatch.
+template <typename Test>
+__device__ __forceinline__ void testBatch(const Test& test, const TetVertices* const* a, const TetVertices* const* b,
+                                          int count, bool* hit) {
+  if constexpr (std::is_same<Test, InlinedCanonicalSat>::value) {
+    narrow_phase::satOverlapCanonicalBatch(a, b, count, hit);
+  } else {
+    for (int k = 0; k < count; ++k) hit[k] = test(*a[k], *b[k]);
+  }
+}
 
 /// Calls f with the test type to launch `choice` with: Sat where it is the
 /// SAT, otherwise CalledOverlapTest with its device function.

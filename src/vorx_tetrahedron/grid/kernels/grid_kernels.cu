@@ -46,30 +46,75 @@ __device__ __forceinline__ TetrahedronBox storedBox(const GridData& grid, int ob
   return TetrahedronBox{box.lo, box.hi};
 }
 
-/// Runs the test on the tetrahedra of ranks ra of A and rb of B (A's first);
-/// on contact marks tetrahedra a and b in their results and returns true.
-template <typename Test>
-__device__ __forceinline__ bool testAndMark(const GridData& grid, const Test& test, int objectA, int ra, int a,
-                                            int2* resultsA, int objectB, int rb, int b, int2* resultsB) {
-  if (!test(unpack(grid.d_packed[objectA][ra]), unpack(grid.d_packed[objectB][rb]))) return false;
-  markOnce(resultsA, a, b, grid.frame);
-  markOnce(resultsB, b, a, grid.frame);
-  return true;
+/// A pair of the pair list: the tetrahedra of ranks ra of A and rb of B
+/// (A's first, as the test takes them), and their indices a and b in the
+/// results they are marked in.
+struct ListedPair {
+  int objectA, ra, a;
+  int2* resultsA;
+  int objectB, rb, b;
+  int2* resultsB;
+};
+
+__device__ __forceinline__ void markPair(const GridData& grid, const ListedPair& p) {
+  markOnce(p.resultsA, p.a, p.b, grid.frame);
+  markOnce(p.resultsB, p.b, p.a, grid.frame);
 }
 
-/// Tests the pairs of one block, pairTest(i) for pair i, and adds the block's
-/// collisions to `collisions` with one global atomic: a global atomic per
-/// colliding pair would have every core queue on one counter.
-template <typename PairTest>
-__device__ __forceinline__ void testPairsOfBlock(int numPairs, unsigned int* collisions, PairTest&& pairTest) {
+/// Tests the pairs of one block, pairAt(i) for pair i, marks the colliding
+/// ones, and adds the block's collisions to `collisions` with one global
+/// atomic: a global atomic per colliding pair would have every core queue
+/// on one counter. Where the test runs in batches (the host, whose worker
+/// runs a block's threads one after another), every kSatBatch-th thread
+/// tests its own pair and those of the threads after it at once.
+template <typename Test, typename PairAt>
+__device__ __forceinline__ void testPairsOfBlock(const GridData& grid, const Test& test, int numPairs,
+                                                 unsigned int* collisions, PairAt&& pairAt) {
   VORX_BLOCK_SHARED unsigned int blockCollisions;
   device::forEachThreadOfBlock([&](unsigned int t) {
     if (t == 0) blockCollisions = 0;
   });
-  device::forEachThreadOfBlock([&](unsigned int t) {
-    const long long i = static_cast<long long>(blockIdx.x) * blockDim.x + t;
-    if (i < numPairs && pairTest(static_cast<int>(i))) atomicAdd(&blockCollisions, 1u);
-  });
+  const long long blockFirst = static_cast<long long>(blockIdx.x) * blockDim.x;
+  if constexpr (kTestsInBatches<Test>) {
+    constexpr int kBatch = narrow_phase::kSatBatch;
+    device::forEachThreadOfBlock([&](unsigned int t) {
+      const long long first = blockFirst + t;
+      if (t % kBatch != 0 || first >= numPairs) return;
+      long long last = first + kBatch;
+      if (last > blockFirst + blockDim.x) last = blockFirst + blockDim.x;
+      if (last > numPairs) last = numPairs;
+      const int count = static_cast<int>(last - first);
+      ListedPair pairs[kBatch];
+      TetVertices vertices[2][kBatch];
+      const TetVertices* a[kBatch];
+      const TetVertices* b[kBatch];
+      for (int k = 0; k < count; ++k) {
+        pairs[k] = pairAt(static_cast<int>(first + k));
+        vertices[0][k] = unpack(grid.d_packed[pairs[k].objectA][pairs[k].ra]);
+        vertices[1][k] = unpack(grid.d_packed[pairs[k].objectB][pairs[k].rb]);
+        a[k] = &vertices[0][k];
+        b[k] = &vertices[1][k];
+      }
+      bool hit[kBatch];
+      testBatch(test, a, b, count, hit);
+      unsigned int found = 0;
+      for (int k = 0; k < count; ++k) {
+        if (!hit[k]) continue;
+        markPair(grid, pairs[k]);
+        ++found;
+      }
+      if (found != 0) atomicAdd(&blockCollisions, found);
+    });
+  } else {
+    device::forEachThreadOfBlock([&](unsigned int t) {
+      const long long i = blockFirst + t;
+      if (i >= numPairs) return;
+      const ListedPair p = pairAt(static_cast<int>(i));
+      if (!test(unpack(grid.d_packed[p.objectA][p.ra]), unpack(grid.d_packed[p.objectB][p.rb]))) return;
+      markPair(grid, p);
+      atomicAdd(&blockCollisions, 1u);
+    });
+  }
   device::forEachThreadOfBlock([&](unsigned int t) {
     if (t == 0 && blockCollisions != 0) atomicAdd(collisions, blockCollisions);
   });
@@ -235,10 +280,10 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
     checkPairCollisions(GridData grid, int numPairs, int2* pairs, CollObjData* pA, CollObjData* pB, Test test) {
   const CollObjData& A = *pA;
   const CollObjData& B = *pB;
-  testPairsOfBlock(numPairs, &grid.d_status->collisions, [&](int i) {
+  testPairsOfBlock(grid, test, numPairs, &grid.d_status->collisions, [&](int i) {
     const int2 pair = pairs[i];
-    return testAndMark(grid, test, A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision,
-                       B.objectId, pair.y, grid.d_order[B.objectId][pair.y], B.d_indicesCollision);
+    return ListedPair{A.objectId, pair.x, grid.d_order[A.objectId][pair.x], A.d_indicesCollision,
+                      B.objectId, pair.y, grid.d_order[B.objectId][pair.y], B.d_indicesCollision};
   });
 }
 
@@ -249,12 +294,12 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
   const int id = object.objectId;
   const int* order = grid.d_order[id];
   int2* results = object.d_indicesSelfCollision;
-  testPairsOfBlock(numPairs, &grid.d_status->collisions, [&](int i) {
+  testPairsOfBlock(grid, test, numPairs, &grid.d_status->collisions, [&](int i) {
     // The lower index goes first, as in the brute force: a test need not be
     // symmetric on pairs that only touch.
     int2 pair = pairs[i];
     if (order[pair.x] > order[pair.y]) pair = make_int2(pair.y, pair.x);
-    return testAndMark(grid, test, id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results);
+    return ListedPair{id, pair.x, order[pair.x], results, id, pair.y, order[pair.y], results};
   });
 }
 
@@ -272,6 +317,44 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
   // A is walked through B's grid first (the driver's order), then B through A's.
   const WalkRole role{self ? static_cast<int>(rank) : -1, !self && X.objectId == 1, grid.halfCell[X.objectId]};
   const int* orderY = grid.d_order[Y.objectId];
+  // The tests need not be symmetric on pairs that nearly touch, so every
+  // pair is tested in the brute force's order: A's tetrahedron first (also
+  // in the walk of B through A's grid), and within one object the lower
+  // index first.
+  const auto ownFirst = [&](int u) { return self ? own < u : X.objectId == 0; };
+  if constexpr (kTestsInBatches<Test>) {
+    // The candidates a batch at a time. A mark lands when its batch is
+    // tested, so a pair of the same batch may be tested although an earlier
+    // one marked both of its tetrahedra: the skip is a saving, not a rule.
+    constexpr int kBatch = narrow_phase::kSatBatch;
+    const TetVertices vertices = unpack(grid.d_packed[X.objectId][rank]);
+    TetVertices others[kBatch];
+    const TetVertices* a[kBatch];
+    const TetVertices* b[kBatch];
+    int partners[kBatch];
+    int count = 0;
+    const auto testAndMarkBatch = [&] {
+      bool hit[kBatch];
+      testBatch(test, a, b, count, hit);
+      for (int k = 0; k < count; ++k) {
+        if (!hit[k]) continue;
+        markOnce(X.d_indicesCollision, own, partners[k], grid.frame);
+        markOnce(Y.d_indicesCollision, partners[k], own, grid.frame);
+      }
+      count = 0;
+    };
+    forEachCandidate<Scheme>(grid, Y, box, role, [&](int candidate) {
+      const int u = orderY[candidate];
+      if (bothMarked(X.d_indicesCollision, own, Y.d_indicesCollision, u, grid.frame)) return;
+      others[count] = unpack(grid.d_packed[Y.objectId][candidate]);
+      partners[count] = u;
+      a[count] = ownFirst(u) ? &vertices : &others[count];
+      b[count] = ownFirst(u) ? &others[count] : &vertices;
+      if (++count == kBatch) testAndMarkBatch();
+    });
+    if (count != 0) testAndMarkBatch();
+    return;
+  }
   forEachCandidate<Scheme>(grid, Y, box, role, [&](int candidate) {
     const int u = orderY[candidate];
     if (bothMarked(X.d_indicesCollision, own, Y.d_indicesCollision, u, grid.frame)) return;
@@ -280,12 +363,7 @@ __global__ void __launch_bounds__(NarrowPhasePolicy::kMaxBlockThreads)
     // bound this kernel's occupancy on a GPU, and the reads hit the cache.
     const TetVertices vertices = unpack(grid.d_packed[X.objectId][rank]);
     const TetVertices other = unpack(grid.d_packed[Y.objectId][candidate]);
-    // The tests need not be symmetric on pairs that nearly touch, so every
-    // pair is tested in the brute force's order: A's tetrahedron first (also
-    // in the walk of B through A's grid), and within one object the lower
-    // index first.
-    const bool ownFirst = self ? own < u : X.objectId == 0;
-    if (!(ownFirst ? test(vertices, other) : test(other, vertices))) return;
+    if (!(ownFirst(u) ? test(vertices, other) : test(other, vertices))) return;
     markOnce(X.d_indicesCollision, own, u, grid.frame);
     markOnce(Y.d_indicesCollision, u, own, grid.frame);
   });

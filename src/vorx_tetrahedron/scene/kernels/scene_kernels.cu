@@ -138,10 +138,8 @@ __device__ __forceinline__ void recordPair(const SceneData& s, int tetA, int tet
 /// Where lanes pay off, the SAT runs on the batch at once (sat_lanes.cuh).
 template <typename Test>
 __device__ __forceinline__ void flush(const SceneData& s, const Test& test, CandidateBatch& batch) {
-  constexpr bool kLanes =
-      device::kArraysOfLanesPayOff && std::is_same<Test, cuda::InlinedCanonicalSat>::value;
   // On a GPU the pairs go one at a time; a group of eight keeps the arrays short.
-  constexpr int kGroup = kLanes ? narrow_phase::kSatBatch : narrow_phase::kSatLanes;
+  constexpr int kGroup = cuda::kTestsInBatches<Test> ? narrow_phase::kSatBatch : narrow_phase::kSatLanes;
   for (int group = 0; group < batch.count; group += kGroup) {
     const int count = batch.count - group < kGroup ? batch.count - group : kGroup;
     int lesser[kGroup], greater[kGroup];
@@ -157,11 +155,7 @@ __device__ __forceinline__ void flush(const SceneData& s, const Test& test, Cand
       b[k] = &s.canonical[inOrder ? j : i];
     }
     bool hit[kGroup];
-    if constexpr (kLanes) {
-      narrow_phase::satOverlapCanonicalBatch(a, b, count, hit);
-    } else {
-      for (int k = 0; k < count; ++k) hit[k] = test(*a[k], *b[k]);
-    }
+    cuda::testBatch(test, a, b, count, hit);
     for (int k = 0; k < count; ++k) {
       if (hit[k]) recordPair(s, lesser[k], greater[k]);
     }
