@@ -241,7 +241,6 @@ SceneData Scene::State::record() const {
   s.runBodies = runBodies.get();
   s.bodyRunEnd = bodyRunEnd.get();
   s.runBounds = runBounds.get();
-  s.tetBoxes = runBounds.get();
   s.entryFlags = rankOf.get();
   s.table = sorted_cells::TableView{keys.get(), runEnd.get(), slots.get(),
                                     static_cast<std::uint32_t>(slots.size() - 1)};

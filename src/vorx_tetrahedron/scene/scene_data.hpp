@@ -79,12 +79,8 @@ struct SceneData {
   /// run are in global order, so a body's entries in it are contiguous.
   int* bodyRunEnd;
   SortedEntry* runBounds;  ///< at a run's head: the box around its entries (lo, hi)
-  /// Per global tetrahedron, its box, body and index, from the frame's box
-  /// pass until the table is built; it lives in runBounds' memory, which the
-  /// run summaries take over last.
-  SortedEntry* tetBoxes;
-  /// Per global tetrahedron, 1 where it enters the table; in rankOf's
-  /// memory, which the sorted entries take over.
+  /// Per global tetrahedron, its box's voxel range (packed), then 1 where it
+  /// enters the table; in rankOf's memory, which the sorted entries take over.
   int* entryFlags;
   sorted_cells::TableView table;
 

@@ -243,21 +243,21 @@ __device__ __forceinline__ bool findRun(const SceneData& s, int level, int x, in
 
 }  // namespace
 
-/// Every box, kept for the table's kernels: the largest side into the
-/// counters, its voxels into the body map.
+/// Every tetrahedron's box: its voxel range (packed into entryFlags, which
+/// kFlagEntries replaces by the flag), the frame's largest side, and the body
+/// map. The boxes themselves are not kept: only the few tetrahedra that
+/// enter the table need theirs again, and computing those again costs less
+/// than writing and reading back every box.
 __global__ void kBoxesAndVoxels(SceneData s) {
   const int t = threadIndex();
   if (t >= s.numTets) return;
-  SortedEntry box;
-  boxOf(loadTet(s, t), box.lo, box.hi);
-  box.body = s.bodyOfTet[t];
-  box.tet = t;
-  s.tetBoxes[t] = box;
-  const float extent = maxf(box.hi.x - box.lo.x, maxf(box.hi.y - box.lo.y, box.hi.z - box.lo.z));
+  float3 lo, hi;
+  boxOf(loadTet(s, t), lo, hi);
+  const float extent = maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z));
   raiseTo(&s.counters->largestExtentBits, floatBits(extent));
-  const VoxelRange voxels = voxelsOfBox(s.bodyMap, box.lo, box.hi);
-  markVoxels(s.bodyMap, voxels, box.body);
-  s.entryFlags[t] = packVoxels(voxels);  // for kFlagEntries, which replaces it by the flag
+  const VoxelRange voxels = voxelsOfBox(s.bodyMap, lo, hi);
+  markVoxels(s.bodyMap, voxels, s.bodyOfTet[t]);
+  s.entryFlags[t] = packVoxels(voxels);
 }
 
 /// Flags the tetrahedra that may be in a pair; the device gathers their
@@ -277,8 +277,9 @@ __global__ void kCellKeys(SceneData s) {
   const int i = threadIndex();
   if (i >= s.numEntries) return;
   const int t = static_cast<int>(s.keys[i]);
-  const SortedEntry box = s.tetBoxes[t];
-  const sorted_cells::CellCoordinates cell = sorted_cells::cellOfBox(box.lo, box.hi, s.levels);
+  float3 lo, hi;
+  boxOf(loadTet(s, t), lo, hi);
+  const sorted_cells::CellCoordinates cell = sorted_cells::cellOfBox(lo, hi, s.levels);
   s.keys[i] = sorted_cells::cellKey(cell);
   s.order[i] = t;
   const unsigned int bit = 1u << cell.level;
@@ -290,8 +291,13 @@ __global__ void kSortedEntries(SceneData s) {
   const int i = threadIndex();
   if (i >= s.numEntries) return;
   const int tet = s.order[i];
-  s.entries[i] = s.tetBoxes[tet];
-  s.canonical[i] = narrow_phase::canonicalOrder(loadTet(s, tet));
+  const TetVertices vertices = loadTet(s, tet);
+  SortedEntry entry;
+  boxOf(vertices, entry.lo, entry.hi);
+  entry.body = s.bodyOfTet[tet];
+  entry.tet = tet;
+  s.entries[i] = entry;
+  s.canonical[i] = narrow_phase::canonicalOrder(vertices);
   s.rankOf[tet] = i;
 }
 

@@ -10,7 +10,7 @@
 
 namespace vorx::scene {
 
-/// Every box into tetBoxes: the frame's largest side, and the body map (its voxels empty).
+/// Every box's voxels into the body map (its voxels empty) and entryFlags; the frame's largest side.
 void launchBoxesAndVoxels(const SceneData& s);
 /// The tetrahedra that may be in a pair, their indices into keys in
 /// ascending order, so that the table's runs keep global order. Returns
