@@ -3,7 +3,8 @@
 // first frame, and every pair of tetrahedra whose boxes overlap, in the
 // order a sweep along x meets them. One core: the SAT one pair at a time
 // (as the grid's kernels call it), and a batch of pairs at a time
-// (sat_lanes.cuh, as the scene's walk and the peers call it). Counters give
+// (sat_lanes.cuh, as the scene's walk and the peers call it); and the
+// contact and intersection volume of the colliding pairs. Counters give
 // nanoseconds per pair and the share of pairs that collide.
 
 #include <benchmark/benchmark.h>
@@ -185,8 +186,32 @@ void contactOfCollidingPairs(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+/// The intersection volume of every colliding pair of the mix, one pair at
+/// a time, as the scene computes it for each reported pair.
+void volumeOfCollidingPairs(benchmark::State& state) {
+  const PairMix& mix = pairMix();
+  if (!mix.loaded) {
+    state.SkipWithError("no armadillo assets: run scripts/make_assets.sh");
+    return;
+  }
+  std::vector<std::pair<int, int>> colliding;
+  for (const auto& [i, j] : mix.pairs) {
+    if (vorx::narrow_phase::satOverlapCanonical(mix.a[i], mix.b[j])) colliding.emplace_back(i, j);
+  }
+  float sum = 0.0f;
+  for (auto _ : state) {
+    for (const auto& [i, j] : colliding) sum += vorx::narrow_phase::intersectionVolumeOrdered(mix.a[i], mix.b[j]).volume;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["pairs"] = static_cast<double>(colliding.size());
+  state.counters["ns_per_pair"] =
+      benchmark::Counter(static_cast<double>(colliding.size()) * static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(volumeOfCollidingPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(contactOfCollidingPairs)->ArgName("batch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(satOnePairAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(satBatchOfPairs)->Unit(benchmark::kMillisecond);

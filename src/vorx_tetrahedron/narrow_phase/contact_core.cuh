@@ -192,17 +192,15 @@ struct ClipPiece {
   int plane;
 };
 
-/// Cuts `piece` by the plane (p, n), keeping the side n . (x - p) <= 0, and
-/// pushes the kept tetrahedra (0 to 3) for the next plane.
-__host__ __device__ inline void cutPiece(const ClipPiece& piece, const float3& p, const float3& n,
-                                         ClipPiece* stack, int& top) {
-  float d[4];
+/// Cuts `piece` by its plane, given its vertices' distances d from it,
+/// keeping the side d <= 0, and pushes the kept tetrahedra (0 to 3) for the
+/// next plane.
+__host__ __device__ inline void cutPiece(const ClipPiece& piece, const float (&d)[4], ClipPiece* stack, int& top) {
   int inside[4];
   int outside[4];
   int numInside = 0;
   int numOutside = 0;
   for (int k = 0; k < 4; ++k) {
-    d[k] = planeDistance(piece.tet.v[k], p, n);
     if (d[k] <= 0.0f) {
       inside[numInside++] = k;
     } else {
@@ -213,9 +211,8 @@ __host__ __device__ inline void cutPiece(const ClipPiece& piece, const float3& p
   const TetVertices& V = piece.tet;
   // The point where the edge from inside vertex a to outside vertex b meets the plane.
   auto cut = [&](int a, int b) { return lerp(V.v[a], V.v[b], d[a] / (d[a] - d[b])); };
-  if (numInside == 4) {
-    stack[top++] = ClipPiece{V, next};
-  } else if (numInside == 1) {
+  // (A piece inside the plane, numInside 4, never gets here.)
+  if (numInside == 1) {
     const int a = inside[0];
     stack[top++] = ClipPiece{TetVertices{{V.v[a], cut(a, outside[0]), cut(a, outside[1]), cut(a, outside[2])}}, next};
   } else if (numInside == 2) {
@@ -249,8 +246,12 @@ __host__ __device__ inline IntersectionVolume intersectionVolumeOrdered(const Te
   TetVertices B = orderedB;
   VORX_UNROLL
   for (int k = 0; k < 4; ++k) {
-    A.v[k] = scaledByPowerOfTwo(sub(A.v[k], origin), shift);
-    B.v[k] = scaledByPowerOfTwo(sub(B.v[k], origin), shift);
+    A.v[k] = sub(A.v[k], origin);
+    B.v[k] = sub(B.v[k], origin);
+  }
+  if (shift != 0) {  // ldexpf is a call on the host, and most pairs need none
+    scaleByPowerOfTwo(A, shift);
+    scaleByPowerOfTwo(B, shift);
   }
   constexpr int kStackSize = 16;  // 1 + 3 per plane, less the one taken: 13 at most
   ClipPiece stack[kStackSize];
@@ -259,8 +260,22 @@ __host__ __device__ inline IntersectionVolume intersectionVolumeOrdered(const Te
   float volume = 0.0f;
   float3 moment = make_float3(0.0f, 0.0f, 0.0f);
   const bool flat = !(orientation(A) > 0.0f);
+  // A's planes, computed once rather than for every piece that meets them.
+  float3 normals[4], bases[4];
+  forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
+    constexpr int kFace = decltype(face)::value;
+    normals[kFace] = faceNormal<kFace>(A);
+    bases[kFace] = A.v[faceOfTetrahedron(kFace).base];
+  });
   while (top > 0 && !flat) {
-    const ClipPiece piece = stack[--top];
+    ClipPiece piece = stack[--top];
+    // A plane the whole piece lies inside of passes it on as it is (as if
+    // pushed and taken straight back).
+    float d[4];
+    for (; piece.plane < 4; ++piece.plane) {
+      for (int k = 0; k < 4; ++k) d[k] = planeDistance(piece.tet.v[k], bases[piece.plane], normals[piece.plane]);
+      if (!(d[0] <= 0.0f && d[1] <= 0.0f && d[2] <= 0.0f && d[3] <= 0.0f)) break;
+    }
     if (piece.plane == 4) {
       const float v = unsignedVolume(piece.tet);
       const float3 c = centroidOf(piece.tet);
@@ -268,15 +283,7 @@ __host__ __device__ inline IntersectionVolume intersectionVolumeOrdered(const Te
       moment = add(moment, make_float3(c.x * v, c.y * v, c.z * v));
       continue;
     }
-    float3 n;
-    int base;
-    switch (piece.plane) {
-      case 0: n = faceNormal<0>(A), base = faceOfTetrahedron(0).base; break;
-      case 1: n = faceNormal<1>(A), base = faceOfTetrahedron(1).base; break;
-      case 2: n = faceNormal<2>(A), base = faceOfTetrahedron(2).base; break;
-      default: n = faceNormal<3>(A), base = faceOfTetrahedron(3).base; break;
-    }
-    cutPiece(piece, A.v[base], n, stack, top);
+    cutPiece(piece, d, stack, top);
   }
   if (!(volume > 0.0f)) {
     const float3 a = centroidOf(orderedA);
@@ -286,6 +293,7 @@ __host__ __device__ inline IntersectionVolume intersectionVolumeOrdered(const Te
   }
   const float inverse = 1.0f / volume;
   const float3 centroid = make_float3(moment.x * inverse, moment.y * inverse, moment.z * inverse);
+  if (shift == 0) return IntersectionVolume{volume, add(origin, centroid)};
   return IntersectionVolume{ldexpf(volume, -3 * shift), add(origin, scaledByPowerOfTwo(centroid, -shift))};
 }
 
