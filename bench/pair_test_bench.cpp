@@ -173,7 +173,10 @@ void contactOfCollidingPairs(benchmark::State& state) {
       const int count = static_cast<int>(std::min<std::size_t>(kBatch, colliding.size() - first));
       const TetVertices* a[kBatch];
       const TetVertices* b[kBatch];
-      for (int k = 0; k < count; ++k) a[k] = &mix.a[colliding[first + k].first], b[k] = &mix.b[colliding[first + k].second];
+      for (int k = 0; k < count; ++k) {
+        a[k] = &mix.a[colliding[first + k].first];
+        b[k] = &mix.b[colliding[first + k].second];
+      }
       vorx::narrow_phase::LeastTranslation out[kBatch];
       vorx::narrow_phase::leastTranslationBatch(a, b, count, out);
       for (int k = 0; k < count; ++k) sum += out[k].depth;
@@ -200,7 +203,9 @@ void volumeOfCollidingPairs(benchmark::State& state) {
   }
   float sum = 0.0f;
   for (auto _ : state) {
-    for (const auto& [i, j] : colliding) sum += vorx::narrow_phase::intersectionVolumeOrdered(mix.a[i], mix.b[j]).volume;
+    for (const auto& [i, j] : colliding) {
+      sum += vorx::narrow_phase::intersectionVolumeOrdered(mix.a[i], mix.b[j]).volume;
+    }
     benchmark::DoNotOptimize(sum);
   }
   state.counters["pairs"] = static_cast<double>(colliding.size());

@@ -42,19 +42,6 @@ struct IntersectionVolume {
   float3 centroid;
 };
 
-/// The vertex of a tetrahedron off face `face`, and the two off edge `edge`.
-__host__ __device__ __forceinline__ constexpr int vertexOffFace(int face) {
-  return 6 - faceOfTetrahedron(face).base - faceOfTetrahedron(face).first - faceOfTetrahedron(face).second;
-}
-__host__ __device__ __forceinline__ constexpr int firstVertexOffEdge(int edge) {
-  return (edgeOfTetrahedron(edge).p != 0 && edgeOfTetrahedron(edge).q != 0) ? 0
-         : (edgeOfTetrahedron(edge).p != 1 && edgeOfTetrahedron(edge).q != 1) ? 1
-                                                                                : 2;
-}
-__host__ __device__ __forceinline__ constexpr int secondVertexOffEdge(int edge) {
-  return 6 - edgeOfTetrahedron(edge).p - edgeOfTetrahedron(edge).q - firstVertexOffEdge(edge);
-}
-
 /// The least translation found so far, kept unnormalised: the push along an
 /// axis of squared length lengthSq is push / sqrt(lengthSq), and two are
 /// compared by cross-multiplying their squares, so that only the winner

@@ -83,6 +83,19 @@ __host__ __device__ __forceinline__ constexpr EdgeOfTetrahedron edgeOfTetrahedro
   }
 }
 
+/// The vertex of a tetrahedron off face `face`, and the two off edge `edge`.
+__host__ __device__ __forceinline__ constexpr int vertexOffFace(int face) {
+  return 6 - faceOfTetrahedron(face).base - faceOfTetrahedron(face).first - faceOfTetrahedron(face).second;
+}
+__host__ __device__ __forceinline__ constexpr int firstVertexOffEdge(int edge) {
+  return (edgeOfTetrahedron(edge).p != 0 && edgeOfTetrahedron(edge).q != 0) ? 0
+         : (edgeOfTetrahedron(edge).p != 1 && edgeOfTetrahedron(edge).q != 1) ? 1
+                                                                                : 2;
+}
+__host__ __device__ __forceinline__ constexpr int secondVertexOffEdge(int edge) {
+  return 6 - edgeOfTetrahedron(edge).p - edgeOfTetrahedron(edge).q - firstVertexOffEdge(edge);
+}
+
 __host__ __device__ __forceinline__ float planeDistance(const float3& v, const float3& p, const float3& n) {
   return n.x * (v.x - p.x) + n.y * (v.y - p.y) + n.z * (v.z - p.z);
 }

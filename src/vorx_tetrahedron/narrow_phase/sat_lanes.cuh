@@ -75,9 +75,8 @@ __host__ __device__ __forceinline__ void faceLanes(const SatLanes& L, int (&sepa
 __host__ __device__ __forceinline__ void edgeLanes(const SatLanes& L, int (&separated)[kSatLanes]) {
   anyIndex<6>([&](auto k) VORX_INLINE_LAMBDA {
     constexpr EdgeOfTetrahedron ea = edgeOfTetrahedron(decltype(k)::value);
-    // A's vertices off the edge (p, q): the two indices that are neither.
-    constexpr int kOffFirst = ea.p != 0 && ea.q != 0 ? 0 : (ea.p != 1 && ea.q != 1 ? 1 : 2);
-    constexpr int kOffSecond = 6 - ea.p - ea.q - kOffFirst;
+    constexpr int kOffFirst = firstVertexOffEdge(decltype(k)::value);
+    constexpr int kOffSecond = secondVertexOffEdge(decltype(k)::value);
     forEachIndex<6>([&](auto m) VORX_INLINE_LAMBDA {
       constexpr EdgeOfTetrahedron eb = edgeOfTetrahedron(decltype(m)::value);
       for (int l = 0; l < kSatLanes; ++l) {
@@ -93,13 +92,16 @@ __host__ __device__ __forceinline__ void edgeLanes(const SatLanes& L, int (&sepa
         const float dA1 = planeDistance(
             make_float3(L.ax[kOffSecond][l], L.ay[kOffSecond][l], L.az[kOffSecond][l]), reference, n);
         float dB[4];
-        for (int i = 0; i < 4; ++i) dB[i] = planeDistance(make_float3(L.bx[i][l], L.by[i][l], L.bz[i][l]), reference, n);
+        for (int i = 0; i < 4; ++i) {
+          dB[i] = planeDistance(make_float3(L.bx[i][l], L.by[i][l], L.bz[i][l]), reference, n);
+        }
         const int positiveA = (dA0 > tolerance) | (dA1 > tolerance);
         const int negativeA = (dA0 < -tolerance) | (dA1 < -tolerance);
         const int positiveB = (dB[0] > tolerance) | (dB[1] > tolerance) | (dB[2] > tolerance) | (dB[3] > tolerance);
         const int negativeB =
             (dB[0] < -tolerance) | (dB[1] < -tolerance) | (dB[2] < -tolerance) | (dB[3] < -tolerance);
-        separated[l] |= (positiveA & (negativeA ^ 1) & (positiveB ^ 1)) | ((positiveA ^ 1) & positiveB & (negativeB ^ 1));
+        separated[l] |=
+            (positiveA & (negativeA ^ 1) & (positiveB ^ 1)) | ((positiveA ^ 1) & positiveB & (negativeB ^ 1));
       }
     });
     int all = 1;
@@ -108,8 +110,8 @@ __host__ __device__ __forceinline__ void edgeLanes(const SatLanes& L, int (&sepa
   });
 }
 
-/// Loads pairs first[0..count) into lanes; lanes past the count repeat the
-/// first pair, whose answer is dropped. `inLanes` is false for a pair
+/// Loads pairs index[0..count) into lanes; lanes past the count repeat the
+/// first of them, whose answer is dropped. `inLanes` is false for a pair
 /// outside the working range, which the one-pair test takes as it is
 /// (atWorkingScale leaves the others).
 __host__ __device__ __forceinline__ void loadLanes(const TetVertices* const* a, const TetVertices* const* b,
@@ -132,8 +134,8 @@ inline constexpr int kSatBatch = 32;
 
 /// The lanes proper (satOverlapCanonicalBatch), for a build whose SAT takes
 /// the deep-point shortcut.
-__host__ __device__ __forceinline__ void satOverlapCanonicalInLanes(const TetVertices* const* a, const TetVertices* const* b,
-                                                           int count, bool* hit) {
+__host__ __device__ __forceinline__ void satOverlapCanonicalInLanes(const TetVertices* const* a,
+                                                                    const TetVertices* const* b, int count, bool* hit) {
   int toEdges[kSatBatch];  // pairs the face phase left, in batch order
   int leftToEdges = 0;
   for (int group = 0; group < count; group += kSatLanes) {
