@@ -98,21 +98,40 @@ const PairMix& pairMix() {
   return mix;
 }
 
-void report(benchmark::State& state, const PairMix& mix, long colliding) {
-  const double pairs = static_cast<double>(mix.pairs.size());
+/// The pair mix, or nullptr (the benchmark skipped) without the assets.
+const PairMix* loadedMix(benchmark::State& state) {
+  const PairMix& mix = pairMix();
+  if (mix.loaded) return &mix;
+  state.SkipWithError("no armadillo assets: run scripts/make_assets.sh");
+  return nullptr;
+}
+
+/// The pairs of the mix that the SAT calls colliding.
+std::vector<std::pair<int, int>> collidingPairs(const PairMix& mix) {
+  std::vector<std::pair<int, int>> colliding;
+  for (const auto& [i, j] : mix.pairs) {
+    if (vorx::narrow_phase::satOverlapCanonical(mix.a[i], mix.b[j])) colliding.emplace_back(i, j);
+  }
+  return colliding;
+}
+
+void reportPerPair(benchmark::State& state, std::size_t pairsPerIteration) {
+  const double pairs = static_cast<double>(pairsPerIteration);
   state.counters["pairs"] = pairs;
-  state.counters["colliding"] = static_cast<double>(colliding) / pairs;
   state.counters["ns_per_pair"] =
       benchmark::Counter(pairs * static_cast<double>(state.iterations()) * 1e-9,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void report(benchmark::State& state, const PairMix& mix, long colliding) {
+  reportPerPair(state, mix.pairs.size());
+  state.counters["colliding"] = static_cast<double>(colliding) / static_cast<double>(mix.pairs.size());
+}
+
 void satOnePairAtATime(benchmark::State& state) {
-  const PairMix& mix = pairMix();
-  if (!mix.loaded) {
-    state.SkipWithError("no armadillo assets: run scripts/make_assets.sh");
-    return;
-  }
+  const PairMix* loaded = loadedMix(state);
+  if (loaded == nullptr) return;
+  const PairMix& mix = *loaded;
   long colliding = 0;
   for (auto _ : state) {
     colliding = 0;
@@ -123,11 +142,9 @@ void satOnePairAtATime(benchmark::State& state) {
 }
 
 void satBatchOfPairs(benchmark::State& state) {
-  const PairMix& mix = pairMix();
-  if (!mix.loaded) {
-    state.SkipWithError("no armadillo assets: run scripts/make_assets.sh");
-    return;
-  }
+  const PairMix* loaded = loadedMix(state);
+  if (loaded == nullptr) return;
+  const PairMix& mix = *loaded;
   constexpr int kLanes = vorx::narrow_phase::kSatBatch;
   long colliding = 0;
   for (auto _ : state) {
@@ -153,15 +170,10 @@ void satBatchOfPairs(benchmark::State& state) {
 /// pair at a time (as a GPU computes it) and a batch at a time (as the
 /// scene's host computes it: contact_lanes.cuh).
 void contactOfCollidingPairs(benchmark::State& state) {
-  const PairMix& mix = pairMix();
-  if (!mix.loaded) {
-    state.SkipWithError("no armadillo assets: run scripts/make_assets.sh");
-    return;
-  }
-  std::vector<std::pair<int, int>> colliding;
-  for (const auto& [i, j] : mix.pairs) {
-    if (vorx::narrow_phase::satOverlapCanonical(mix.a[i], mix.b[j])) colliding.emplace_back(i, j);
-  }
+  const PairMix* loaded = loadedMix(state);
+  if (loaded == nullptr) return;
+  const PairMix& mix = *loaded;
+  const std::vector<std::pair<int, int>> colliding = collidingPairs(mix);
   const bool inBatches = state.range(0) != 0;
   constexpr int kBatch = vorx::narrow_phase::kContactBatch;
   float sum = 0.0f;
@@ -183,24 +195,16 @@ void contactOfCollidingPairs(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["pairs"] = static_cast<double>(colliding.size());
-  state.counters["ns_per_pair"] =
-      benchmark::Counter(static_cast<double>(colliding.size()) * static_cast<double>(state.iterations()) * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  reportPerPair(state, colliding.size());
 }
 
 /// The intersection volume of every colliding pair of the mix, one pair at
 /// a time, as the scene computes it for each reported pair.
 void volumeOfCollidingPairs(benchmark::State& state) {
-  const PairMix& mix = pairMix();
-  if (!mix.loaded) {
-    state.SkipWithError("no armadillo assets: run scripts/make_assets.sh");
-    return;
-  }
-  std::vector<std::pair<int, int>> colliding;
-  for (const auto& [i, j] : mix.pairs) {
-    if (vorx::narrow_phase::satOverlapCanonical(mix.a[i], mix.b[j])) colliding.emplace_back(i, j);
-  }
+  const PairMix* loaded = loadedMix(state);
+  if (loaded == nullptr) return;
+  const PairMix& mix = *loaded;
+  const std::vector<std::pair<int, int>> colliding = collidingPairs(mix);
   float sum = 0.0f;
   for (auto _ : state) {
     for (const auto& [i, j] : colliding) {
@@ -208,10 +212,7 @@ void volumeOfCollidingPairs(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["pairs"] = static_cast<double>(colliding.size());
-  state.counters["ns_per_pair"] =
-      benchmark::Counter(static_cast<double>(colliding.size()) * static_cast<double>(state.iterations()) * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  reportPerPair(state, colliding.size());
 }
 
 }  // namespace

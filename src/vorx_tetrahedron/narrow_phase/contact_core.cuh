@@ -95,9 +95,24 @@ __host__ __device__ __forceinline__ void rangeOfOwnEdge(const TetVertices& V, co
   hi = maxf(hi, other);
 }
 
-/// The 36 edge-pair axes, A's edges outermost, one at a time.
-__host__ __device__ inline void offerEdgePairAxes(const TetVertices& A, const TetVertices& B, float minLengthSq,
-                                                  ShortestPush& best) {
+/// Calls offer(axis, loA, hiA, loB, hiB), with the ranges of A's and B's
+/// projections on the axis, for the 44 axes in the order the least
+/// translation tries them: per face, A's normal then B's; then the 36
+/// edge-pair axes, A's edges outermost.
+template <typename Offer>
+__host__ __device__ __forceinline__ void forEachContactAxis(const TetVertices& A, const TetVertices& B, Offer&& offer) {
+  forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
+    constexpr int kFace = decltype(face)::value;
+    float loA, hiA, loB, hiB;
+    const float3 nA = faceNormal<kFace>(A);
+    rangeOfOwnFace<kFace>(A, nA, loA, hiA);
+    rangeOfAll(B, nA, loB, hiB);
+    offer(nA, loA, hiA, loB, hiB);
+    const float3 nB = faceNormal<kFace>(B);
+    rangeOfAll(A, nB, loA, hiA);
+    rangeOfOwnFace<kFace>(B, nB, loB, hiB);
+    offer(nB, loA, hiA, loB, hiB);
+  });
   forEachIndex<6>([&](auto edgeA) VORX_INLINE_LAMBDA {
     constexpr int kEdgeA = decltype(edgeA)::value;
     constexpr EdgeOfTetrahedron eA = edgeOfTetrahedron(kEdgeA);
@@ -109,7 +124,7 @@ __host__ __device__ inline void offerEdgePairAxes(const TetVertices& A, const Te
       float loA, hiA, loB, hiB;
       rangeOfOwnEdge<kEdgeA>(A, axis, loA, hiA);
       rangeOfOwnEdge<kEdgeB>(B, axis, loB, hiB);
-      offerAxis(axis, minLengthSq, loA, hiA, loB, hiB, best);
+      offer(axis, loA, hiA, loB, hiB);
     });
   });
 }
@@ -128,19 +143,9 @@ __host__ __device__ inline LeastTranslation leastTranslationOrdered(const TetVer
   const float minLengthSq = size * size;
 
   ShortestPush best;
-  float loA, hiA, loB, hiB;
-  forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
-    constexpr int kFace = decltype(face)::value;
-    const float3 nA = faceNormal<kFace>(A);
-    rangeOfOwnFace<kFace>(A, nA, loA, hiA);
-    rangeOfAll(B, nA, loB, hiB);
-    offerAxis(nA, minLengthSq, loA, hiA, loB, hiB, best);
-    const float3 nB = faceNormal<kFace>(B);
-    rangeOfAll(A, nB, loA, hiA);
-    rangeOfOwnFace<kFace>(B, nB, loB, hiB);
-    offerAxis(nB, minLengthSq, loA, hiA, loB, hiB, best);
+  forEachContactAxis(A, B, [&](const float3& axis, float loA, float hiA, float loB, float hiB) VORX_INLINE_LAMBDA {
+    offerAxis(axis, minLengthSq, loA, hiA, loB, hiB, best);
   });
-  offerEdgePairAxes(A, B, minLengthSq, best);
   if (!best.found) return LeastTranslation{make_float3(0.0f, 0.0f, 0.0f), 0.0f};
   const float inverseLength = 1.0f / sqrtf(best.lengthSq);
   float depth = best.push * inverseLength;

@@ -55,31 +55,8 @@ __host__ __device__ __forceinline__ ShortestPushByChoice shortestPushByChoice(co
                                                                               const TetVertices& B,
                                                                               float minLengthSq) {
   ShortestPushByChoice best;
-  forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
-    constexpr int kFace = decltype(face)::value;
-    float loA, hiA, loB, hiB;
-    const float3 nA = faceNormal<kFace>(A);
-    rangeOfOwnFace<kFace>(A, nA, loA, hiA);
-    rangeOfAll(B, nA, loB, hiB);
-    offerAxisByChoice(nA, minLengthSq, loA, hiA, loB, hiB, best);
-    const float3 nB = faceNormal<kFace>(B);
-    rangeOfAll(A, nB, loA, hiA);
-    rangeOfOwnFace<kFace>(B, nB, loB, hiB);
-    offerAxisByChoice(nB, minLengthSq, loA, hiA, loB, hiB, best);
-  });
-  forEachIndex<6>([&](auto edgeA) VORX_INLINE_LAMBDA {
-    constexpr int kEdgeA = decltype(edgeA)::value;
-    constexpr EdgeOfTetrahedron eA = edgeOfTetrahedron(kEdgeA);
-    const float3 edgeVectorA = sub(A.v[eA.p], A.v[eA.q]);
-    forEachIndex<6>([&](auto edgeB) VORX_INLINE_LAMBDA {
-      constexpr int kEdgeB = decltype(edgeB)::value;
-      constexpr EdgeOfTetrahedron eB = edgeOfTetrahedron(kEdgeB);
-      const float3 axis = cross(edgeVectorA, sub(B.v[eB.p], B.v[eB.q]));
-      float loA, hiA, loB, hiB;
-      rangeOfOwnEdge<kEdgeA>(A, axis, loA, hiA);
-      rangeOfOwnEdge<kEdgeB>(B, axis, loB, hiB);
-      offerAxisByChoice(axis, minLengthSq, loA, hiA, loB, hiB, best);
-    });
+  forEachContactAxis(A, B, [&](const float3& axis, float loA, float hiA, float loB, float hiB) VORX_INLINE_LAMBDA {
+    offerAxisByChoice(axis, minLengthSq, loA, hiA, loB, hiB, best);
   });
   return best;
 }
