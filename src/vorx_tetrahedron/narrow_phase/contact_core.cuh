@@ -24,7 +24,6 @@
 
 #include <math.h>
 
-#include "vorx_device/shortcuts.hpp"
 #include "vorx_tetrahedron/narrow_phase/sat_core.cuh"
 
 namespace vorx::narrow_phase {

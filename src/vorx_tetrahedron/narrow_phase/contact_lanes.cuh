@@ -11,6 +11,7 @@
 
 #include <math.h>
 
+#include "vorx_device/shortcuts.hpp"
 #include "vorx_device/vector_width.hpp"
 #include "vorx_tetrahedron/narrow_phase/contact_core.cuh"
 #include "vorx_tetrahedron/narrow_phase/sat_lanes.cuh"

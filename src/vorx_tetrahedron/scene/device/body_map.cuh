@@ -23,7 +23,7 @@ struct VoxelRange {
 /// The voxel of coordinate v along one axis, clamped to the map. Below 1 the
 /// answer is 0 whatever the fraction, and from 1 on truncation is the floor:
 /// one conversion where a floor costs the portable host build a handful of
-/// instructions per axis (the map is a third of the table's build).
+/// instructions per axis, six times per box.
 __device__ __forceinline__ int voxelAxis(float v, float origin, float inverse, int resolution) {
   const float cell = (v - origin) * inverse;
   return !(cell >= 1.0f) ? 0 : (cell >= float(resolution - 1) ? resolution - 1 : int(cell));

@@ -4,7 +4,6 @@
 #include "vorx_tetrahedron/scene/kernels/scene_launchers.hpp"
 
 #include <cstring>
-#include <type_traits>
 
 #include "vorx_device/sorting.cuh"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
