@@ -18,9 +18,12 @@
 // squared (a collapsed face, parallel edges) have no direction worth the
 // name and are skipped.
 //
-// Intersection volume. B is clipped by A's four face planes, each cut
-// splitting a tetrahedron into at most three on the inner side, depth first
-// over an explicit stack: at most 81 pieces, never more than 13 held at once.
+// Intersection volume. One tetrahedron is clipped by those of the other's
+// four face planes that cut it, each cut splitting a tetrahedron into at
+// most three on the inner side, depth first over an explicit stack: at most
+// 81 pieces, never more than 13 held at once. Which one is clipped is a
+// matter of cost (the one fewer planes cut); the volume is the same either
+// way to rounding.
 
 #include <math.h>
 
@@ -177,16 +180,62 @@ __host__ __device__ __forceinline__ float unsignedVolume(const TetVertices& V) {
   return absf(dot(e1, cross(e2, e3))) * (1.0f / 6.0f);
 }
 
-/// A piece of B on its way through A's planes: the planes before `plane` have cut it.
+/// The face planes of one tetrahedron that cut another: those the other has
+/// vertices on both sides of. A plane with the whole tetrahedron inside it
+/// leaves every piece of it whole, so only these need clipping by.
+struct CuttingPlanes {
+  float3 normal[4];
+  float3 base[4];
+  int count = 0;
+  bool separating = false;  ///< a plane with the whole tetrahedron outside: no volume in common
+};
+
+__host__ __device__ inline CuttingPlanes planesOfCutting(const TetVertices& clipper, const TetVertices& clipped) {
+  CuttingPlanes planes;
+  forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
+    constexpr int kFace = decltype(face)::value;
+    const float3 n = faceNormal<kFace>(clipper);
+    const float3 base = clipper.v[faceOfTetrahedron(kFace).base];
+    bool inside = false, outside = false;
+    for (int k = 0; k < 4; ++k) {
+      const float d = planeDistance(clipped.v[k], base, n);
+      inside |= d <= 0.0f;
+      outside |= d > 0.0f;
+    }
+    planes.separating |= !inside;
+    if (inside && outside) {
+      planes.normal[planes.count] = n;
+      planes.base[planes.count] = base;
+      ++planes.count;
+    }
+  });
+  return planes;
+}
+
+/// A piece of the clipped tetrahedron on its way through the cutting
+/// planes: the planes before `plane` have cut it.
 struct ClipPiece {
   TetVertices tet;
   int plane;
 };
 
-/// Cuts `piece` by its plane, given its vertices' distances d from it,
-/// keeping the side d <= 0, and pushes the kept tetrahedra (0 to 3) for the
-/// next plane.
-__host__ __device__ inline void cutPiece(const ClipPiece& piece, const float (&d)[4], ClipPiece* stack, int& top) {
+/// The volume of the pieces that came through every plane, and their first moment.
+struct VolumeSum {
+  float volume = 0.0f;
+  float3 moment = make_float3(0.0f, 0.0f, 0.0f);
+
+  __host__ __device__ __forceinline__ void addPiece(const TetVertices& piece) {
+    const float v = unsignedVolume(piece);
+    const float3 c = centroidOf(piece);
+    volume += v;
+    moment = add(moment, make_float3(c.x * v, c.y * v, c.z * v));
+  }
+};
+
+/// Cuts tetrahedron V by a plane, given its vertices' distances d from it,
+/// keeping the side d <= 0 as 0 to 3 tetrahedra handed to keep(tet).
+template <typename Keep>
+__host__ __device__ inline void cutPiece(const TetVertices& V, const float (&d)[4], Keep&& keep) {
   int inside[4];
   int outside[4];
   int numInside = 0;
@@ -198,29 +247,61 @@ __host__ __device__ inline void cutPiece(const ClipPiece& piece, const float (&d
       outside[numOutside++] = k;
     }
   }
-  const int next = piece.plane + 1;
-  const TetVertices& V = piece.tet;
-  // The point where the edge from inside vertex a to outside vertex b meets the plane.
+  // The point where the edge from inside vertex a to outside vertex b meets
+  // the plane, always computed from the inside end, so that the pieces on
+  // either side of a shared edge meet at the same point.
   auto cut = [&](int a, int b) { return lerp(V.v[a], V.v[b], d[a] / (d[a] - d[b])); };
   // (A piece inside the plane, numInside 4, never gets here.)
   if (numInside == 1) {
     const int a = inside[0];
-    stack[top++] = ClipPiece{TetVertices{{V.v[a], cut(a, outside[0]), cut(a, outside[1]), cut(a, outside[2])}}, next};
+    keep(TetVertices{{V.v[a], cut(a, outside[0]), cut(a, outside[1]), cut(a, outside[2])}});
   } else if (numInside == 2) {
     // A prism with triangles (a, ac, ad) and (b, bc, bd).
     const int a = inside[0], b = inside[1], c = outside[0], e = outside[1];
     const float3 ac = cut(a, c), ad = cut(a, e), bc = cut(b, c), bd = cut(b, e);
-    stack[top++] = ClipPiece{TetVertices{{V.v[a], ac, ad, bd}}, next};
-    stack[top++] = ClipPiece{TetVertices{{V.v[a], ac, bd, bc}}, next};
-    stack[top++] = ClipPiece{TetVertices{{V.v[a], bc, bd, V.v[b]}}, next};
+    keep(TetVertices{{V.v[a], ac, ad, bd}});
+    keep(TetVertices{{V.v[a], ac, bd, bc}});
+    keep(TetVertices{{V.v[a], bc, bd, V.v[b]}});
   } else if (numInside == 3) {
     // A prism with triangles (a, b, c) and (ad, bd, cd).
     const int a = inside[0], b = inside[1], c = inside[2], e = outside[0];
     const float3 ad = cut(a, e), bd = cut(b, e), cd = cut(c, e);
-    stack[top++] = ClipPiece{TetVertices{{V.v[a], V.v[b], V.v[c], cd}}, next};
-    stack[top++] = ClipPiece{TetVertices{{V.v[a], V.v[b], cd, bd}}, next};
-    stack[top++] = ClipPiece{TetVertices{{V.v[a], bd, cd, ad}}, next};
+    keep(TetVertices{{V.v[a], V.v[b], V.v[c], cd}});
+    keep(TetVertices{{V.v[a], V.v[b], cd, bd}});
+    keep(TetVertices{{V.v[a], bd, cd, ad}});
   }
+}
+
+/// Clips `clipped` by the cutting planes, depth first over an explicit
+/// stack, and sums what is left. The pieces of the last plane are summed as
+/// they are cut rather than pushed.
+__host__ __device__ inline VolumeSum clippedVolume(const TetVertices& clipped, const CuttingPlanes& planes) {
+  constexpr int kStackSize = 16;  // 1 + 3 per plane, less the one taken: 13 at most
+  ClipPiece stack[kStackSize];
+  int top = 0;
+  stack[top++] = ClipPiece{clipped, 0};
+  VolumeSum sum;
+  while (top > 0) {
+    ClipPiece piece = stack[--top];
+    // A plane the whole piece lies inside of passes it on as it is (as if
+    // pushed and taken straight back).
+    float d[4];
+    for (; piece.plane < planes.count; ++piece.plane) {
+      for (int k = 0; k < 4; ++k) d[k] = planeDistance(piece.tet.v[k], planes.base[piece.plane], planes.normal[piece.plane]);
+      if (!(d[0] <= 0.0f && d[1] <= 0.0f && d[2] <= 0.0f && d[3] <= 0.0f)) break;
+    }
+    if (piece.plane == planes.count) {
+      sum.addPiece(piece.tet);
+      continue;
+    }
+    const int next = piece.plane + 1;
+    if (next == planes.count) {
+      cutPiece(piece.tet, d, [&](const TetVertices& kept) VORX_INLINE_LAMBDA { sum.addPiece(kept); });
+    } else {
+      cutPiece(piece.tet, d, [&](const TetVertices& kept) VORX_INLINE_LAMBDA { stack[top++] = ClipPiece{kept, next}; });
+    }
+  }
+  return sum;
 }
 
 /// The volume and centroid of the intersection of two tetrahedra already in
@@ -244,48 +325,27 @@ __host__ __device__ inline IntersectionVolume intersectionVolumeOrdered(const Te
     scaleByPowerOfTwo(A, shift);
     scaleByPowerOfTwo(B, shift);
   }
-  constexpr int kStackSize = 16;  // 1 + 3 per plane, less the one taken: 13 at most
-  ClipPiece stack[kStackSize];
-  int top = 0;
-  stack[top++] = ClipPiece{B, 0};
-  float volume = 0.0f;
-  float3 moment = make_float3(0.0f, 0.0f, 0.0f);
-  const bool flat = !(orientation(A) > 0.0f);
-  // A's planes, computed once rather than for every piece that meets them.
-  float3 normals[4], bases[4];
-  forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
-    constexpr int kFace = decltype(face)::value;
-    normals[kFace] = faceNormal<kFace>(A);
-    bases[kFace] = A.v[faceOfTetrahedron(kFace).base];
-  });
-  while (top > 0 && !flat) {
-    ClipPiece piece = stack[--top];
-    // A plane the whole piece lies inside of passes it on as it is (as if
-    // pushed and taken straight back).
-    float d[4];
-    for (; piece.plane < 4; ++piece.plane) {
-      for (int k = 0; k < 4; ++k) d[k] = planeDistance(piece.tet.v[k], bases[piece.plane], normals[piece.plane]);
-      if (!(d[0] <= 0.0f && d[1] <= 0.0f && d[2] <= 0.0f && d[3] <= 0.0f)) break;
+  VolumeSum sum;
+  const bool flat = !(orientation(A) > 0.0f) || !(orientation(B) > 0.0f);
+  if (!flat) {
+    // Each cut multiplies the pieces by up to three, so the tetrahedron that
+    // fewer of the other's planes cut is the one clipped (B on a tie).
+    const CuttingPlanes planesOfA = planesOfCutting(A, B);
+    const CuttingPlanes planesOfB = planesOfCutting(B, A);
+    if (!planesOfA.separating && !planesOfB.separating) {
+      sum = planesOfA.count <= planesOfB.count ? clippedVolume(B, planesOfA) : clippedVolume(A, planesOfB);
     }
-    if (piece.plane == 4) {
-      const float v = unsignedVolume(piece.tet);
-      const float3 c = centroidOf(piece.tet);
-      volume += v;
-      moment = add(moment, make_float3(c.x * v, c.y * v, c.z * v));
-      continue;
-    }
-    cutPiece(piece, d, stack, top);
   }
-  if (!(volume > 0.0f)) {
+  if (!(sum.volume > 0.0f)) {
     const float3 a = centroidOf(orderedA);
     const float3 b = centroidOf(orderedB);
     return IntersectionVolume{0.0f, make_float3(0.5f * a.x + 0.5f * b.x, 0.5f * a.y + 0.5f * b.y,
                                                 0.5f * a.z + 0.5f * b.z)};
   }
-  const float inverse = 1.0f / volume;
-  const float3 centroid = make_float3(moment.x * inverse, moment.y * inverse, moment.z * inverse);
-  if (shift == 0) return IntersectionVolume{volume, add(origin, centroid)};
-  return IntersectionVolume{ldexpf(volume, -3 * shift), add(origin, scaledByPowerOfTwo(centroid, -shift))};
+  const float inverse = 1.0f / sum.volume;
+  const float3 centroid = make_float3(sum.moment.x * inverse, sum.moment.y * inverse, sum.moment.z * inverse);
+  if (shift == 0) return IntersectionVolume{sum.volume, add(origin, centroid)};
+  return IntersectionVolume{ldexpf(sum.volume, -3 * shift), add(origin, scaledByPowerOfTwo(centroid, -shift))};
 }
 
 /// intersectionVolumeOrdered for two tetrahedra given in any vertex order.
