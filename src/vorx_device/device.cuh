@@ -5,8 +5,8 @@
 // the CPU backend builds the same sources for the host's cores.
 //
 // What kernels and host drivers may use from here: the CUDA vector types and
-// qualifiers, thread and block indices, atomics and __threadfence(), printf,
-// the runtime calls of cpu/runtime.hpp, and
+// qualifiers, thread and block indices, atomics and __threadfence(), __ffs(),
+// printf, the runtime calls of cpu/runtime.hpp, and
 //   vorx::device::launch<Kernel>(grid, block, args...)
 //   vorx::device::launchCooperative<Kernel>(grid, block, args...)
 //   vorx::device::forEachThreadOfBlock(body) with VORX_BLOCK_SHARED arrays,

@@ -212,7 +212,7 @@ class Scene {
   /// kFixedBytes. Host copies of the results add kHostBytesPerPair per pair.
   std::size_t deviceBytes() const;
   std::size_t deviceBytesBound() const;
-  static constexpr std::size_t kBytesPerTetrahedron = 232;  // 180 in use, a quarter of slack after removals
+  static constexpr std::size_t kBytesPerTetrahedron = 232;  // 176 in use at most, a quarter of slack after removals
   static constexpr std::size_t kBytesPerVertex = 12;
   static constexpr std::size_t kBytesPerPair = 80;
   static constexpr std::size_t kHostBytesPerPair = 60;

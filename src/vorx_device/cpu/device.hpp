@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "vorx_device/cpu/atomics.hpp"
+#include "vorx_device/cpu/bit_intrinsics.hpp"
 #include "vorx_device/cpu/control.hpp"
 #include "vorx_device/cpu/launch.hpp"
 #include "vorx_device/cpu/qualifiers.hpp"

@@ -54,6 +54,15 @@ void reserve(DeviceBuffer<T>& buffer, std::size_t count) {
   buffer.adopt(pointer, std::max<std::size_t>(count, 1));
 }
 
+/// A box column's length for `numTets` tetrahedra: room for every entry
+/// and for the last lane group's reads past the table's end.
+std::size_t columnLength(std::size_t numTets) { return numTets + scene::kBoxLanes - 1; }
+
+scene::BoxColumns boxColumnsOf(float* columns, std::size_t numTets) {
+  const std::size_t n = columnLength(numTets);
+  return scene::BoxColumns{columns, columns + n, columns + 2 * n, columns + 3 * n, columns + 4 * n, columns + 5 * n};
+}
+
 template <typename T>
 void upload(DeviceBuffer<T>& buffer, const T* data, std::size_t count, std::size_t offset = 0) {
   if (count == 0) return;
@@ -116,7 +125,9 @@ struct Scene::State {
   DeviceBuffer<FrameCounters> counters;
   DeviceBuffer<unsigned long long> keys;
   DeviceBuffer<int> order, rankOf, runEnd, bodyRunEnd, slots;
-  DeviceBuffer<SortedEntry> entries, runBounds;
+  DeviceBuffer<SortedEntry> entries;
+  DeviceBuffer<scene::Box> runBounds;
+  DeviceBuffer<float> boxColumns;  // six columns of columnLength
   DeviceBuffer<int> voxels;  // the body map
   DeviceBuffer<narrow_phase::TetVertices> canonical;
   DeviceBuffer<int2> runBodies;
@@ -236,6 +247,7 @@ SceneData Scene::State::record() const {
   s.order = order.get();
   s.rankOf = rankOf.get();
   s.entries = entries.get();
+  s.boxes = boxColumnsOf(boxColumns.get(), numTets);
   s.canonical = canonical.get();
   s.runEnd = runEnd.get();
   s.runBodies = runBodies.get();
@@ -491,6 +503,7 @@ SceneData Scene::State::prepareFrame(const std::vector<std::uint32_t>& allowed, 
   reserve(runBodies, numTets);
   reserve(bodyRunEnd, numTets);
   reserve(runBounds, numTets);
+  reserve(boxColumns, 6 * columnLength(numTets));
   reserve(slots, 2);
   reserve(voxels, static_cast<std::size_t>(kBodyMapResolution) * kBodyMapResolution * kBodyMapResolution);
   reserve(pairKeys, std::max<std::size_t>(largestPairCount + largestPairCount / 4, 1024));
@@ -588,7 +601,7 @@ std::size_t Scene::deviceBytes() const {
   const State& st = *m_state;
   return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
          st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.counters.bytes() +
-         st.keys.bytes() + st.order.bytes() + st.rankOf.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.voxels.bytes() + st.slots.bytes() + st.entries.bytes() +
+         st.keys.bytes() + st.order.bytes() + st.rankOf.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.voxels.bytes() + st.slots.bytes() + st.entries.bytes() + st.boxColumns.bytes() +
          st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.partners.bytes() + st.pairs.bytes() +
          st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();
 }

@@ -12,14 +12,31 @@
 
 namespace vorx::scene {
 
-/// A tetrahedron of the sorted table, in key order: its box and who it is.
+/// A tetrahedron of the sorted table, in key order: who it is. Its box is
+/// in the table's box columns.
 struct SortedEntry {
-  float3 lo;
   int body;  ///< dense body index
-  float3 hi;
   int tet;   ///< global tetrahedron index
 };
-static_assert(sizeof(SortedEntry) == 32, "two entries to a 64-byte line");
+
+struct Box {
+  float3 lo, hi;
+};
+
+/// The sorted entries' boxes, one array per bound, so that a walk tests a
+/// stretch of entries against one box a lane at a time. Each column holds
+/// kBoxLanes - 1 entries past the table's end, which no lane reports, so
+/// that the last lane group reads within the array.
+inline constexpr int kBoxLanes = 8;
+
+struct BoxColumns {
+  float* loX;
+  float* loY;
+  float* loZ;
+  float* hiX;
+  float* hiY;
+  float* hiZ;
+};
 
 /// Counters a frame's kernels add to, read back by the host.
 struct FrameCounters {
@@ -72,13 +89,14 @@ struct SceneData {
   int* order;   ///< global tetrahedron of each sorted entry
   int* rankOf;  ///< sorted entry of each global tetrahedron
   SortedEntry* entries;
+  BoxColumns boxes;                      ///< of each sorted entry
   narrow_phase::TetVertices* canonical;  ///< vertices of each sorted entry, in canonical order
   int* runEnd;                           ///< at a run's head: one past its last entry
   int2* runBodies;                       ///< at a run's head: the least and greatest body in it
   /// One past the last entry of the same body in the same run. Entries of a
   /// run are in global order, so a body's entries in it are contiguous.
   int* bodyRunEnd;
-  SortedEntry* runBounds;  ///< at a run's head: the box around its entries (lo, hi)
+  Box* runBounds;  ///< at a run's head: the box around its entries
   /// Per global tetrahedron, its box's voxel range (packed), then 1 where it
   /// enters the table; in rankOf's memory, which the sorted entries take over.
   int* entryFlags;

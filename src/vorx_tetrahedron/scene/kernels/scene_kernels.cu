@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "vorx_device/lane_compare.hpp"
 #include "vorx_device/sorting.cuh"
 #include "vorx_tetrahedron/common/launch_shape.hpp"
 #include "vorx_tetrahedron/common/overlap_call.cuh"
@@ -59,9 +60,40 @@ __device__ __forceinline__ void raiseTo(unsigned int* word, unsigned int value) 
   }
 }
 
-__device__ __forceinline__ bool boxesOverlap(const SortedEntry& a, const SortedEntry& b) {
-  return a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y && a.lo.z <= b.hi.z &&
-         b.lo.z <= a.hi.z;
+__device__ __forceinline__ void writeBox(const BoxColumns& c, int i, const Box& box) {
+  c.loX[i] = box.lo.x;
+  c.loY[i] = box.lo.y;
+  c.loZ[i] = box.lo.z;
+  c.hiX[i] = box.hi.x;
+  c.hiY[i] = box.hi.y;
+  c.hiZ[i] = box.hi.z;
+}
+
+__device__ __forceinline__ Box boxOfEntry(const BoxColumns& c, int i) {
+  return Box{make_float3(c.loX[i], c.loY[i], c.loZ[i]), make_float3(c.hiX[i], c.hiY[i], c.hiZ[i])};
+}
+
+/// Bit k set where entry first + k, below end, has a box that overlaps
+/// `box`: the six bounds of eight entries at a time, without a branch per
+/// entry, which on the host would mispredict on every other overlap.
+__device__ __forceinline__ unsigned int overlappingLanes(const BoxColumns& c, int first, int end, const Box& box) {
+  static_assert(kBoxLanes == device::kCompareLanes, "a lane group is one lane compare");
+  const unsigned int lanes =
+      device::bitsOf(device::lanesAtMost(c.loX + first, box.hi.x) & device::lanesAtLeast(c.hiX + first, box.lo.x) &
+                     device::lanesAtMost(c.loY + first, box.hi.y) & device::lanesAtLeast(c.hiY + first, box.lo.y) &
+                     device::lanesAtMost(c.loZ + first, box.hi.z) & device::lanesAtLeast(c.hiZ + first, box.lo.z));
+  const int left = end - first;
+  return left >= kBoxLanes ? lanes : lanes & ((1u << left) - 1u);
+}
+
+/// Calls f(i) for every entry i of [first, end) whose box overlaps `box`, in order.
+template <typename F>
+__device__ __forceinline__ void forEachOverlapping(const BoxColumns& c, int first, int end, const Box& box, F&& f) {
+  for (int group = first; group < end; group += kBoxLanes) {
+    for (unsigned int lanes = overlappingLanes(c, group, end, box); lanes != 0u; lanes &= lanes - 1u) {
+      f(group + __ffs(static_cast<int>(lanes)) - 1);
+    }
+  }
 }
 
 /// Whether the pairs of bodies a and b (dense indices) are tested at all.
@@ -117,16 +149,31 @@ struct CandidateBatch {
   unsigned long long total = 0;
 };
 
-__device__ __forceinline__ void recordPair(const SceneData& s, int tetA, int tetB) {
+/// Records the colliding pairs of a tested group: partners where the walk
+/// answers per tetrahedron, else pair keys, their slots taken with one
+/// atomic for the group rather than one per pair, which the other workers'
+/// groups would contend for.
+__device__ __forceinline__ void recordPairs(const SceneData& s, const int* lesser, const int* greater,
+                                            const bool* hit, int count) {
   if (s.partners != nullptr) {
-    device::storeRelaxed(&s.partners[tetA], tetB);
-    device::storeRelaxed(&s.partners[tetB], tetA);
+    for (int k = 0; k < count; ++k) {
+      if (!hit[k]) continue;
+      device::storeRelaxed(&s.partners[lesser[k]], greater[k]);
+      device::storeRelaxed(&s.partners[greater[k]], lesser[k]);
+    }
     return;
   }
-  const unsigned long long slot = atomicAdd(&s.counters->pairs, 1ull);
-  if (slot < s.pairCapacity) {
-    s.pairKeys[slot] = (static_cast<unsigned long long>(static_cast<unsigned int>(tetA)) << 32) |
-                       static_cast<unsigned int>(tetB);
+  unsigned long long hits = 0;
+  for (int k = 0; k < count; ++k) hits += hit[k] ? 1u : 0u;
+  if (hits == 0) return;
+  unsigned long long slot = atomicAdd(&s.counters->pairs, hits);
+  for (int k = 0; k < count; ++k) {
+    if (!hit[k]) continue;
+    if (slot < s.pairCapacity) {
+      s.pairKeys[slot] = (static_cast<unsigned long long>(static_cast<unsigned int>(lesser[k])) << 32) |
+                         static_cast<unsigned int>(greater[k]);
+    }
+    ++slot;
   }
 }
 
@@ -155,9 +202,7 @@ __device__ __forceinline__ void flush(const SceneData& s, const Test& test, Cand
     }
     bool hit[kGroup];
     cuda::testBatch(test, a, b, count, hit);
-    for (int k = 0; k < count; ++k) {
-      if (hit[k]) recordPair(s, lesser[k], greater[k]);
-    }
+    recordPairs(s, lesser, greater, hit, count);
   }
   batch.total += batch.count;
   batch.count = 0;
@@ -188,13 +233,13 @@ __device__ __forceinline__ void testWithinRun(const SceneData& s, const Test& te
   if (!runsMayMeet(s, a, a)) return;
   for (int i = a.begin; i < a.end; ++i) {
     const SortedEntry ei = s.entries[i];
+    const Box boxI = boxOfEntry(s.boxes, i);
     for (int first = i + 1; first < a.end;) {
       const int last = s.bodyRunEnd[first];
       if (bodiesMayMeet(s.filter, ei.body, s.entries[first].body)) {
-        for (int j = first; j < last; ++j) {
-          const SortedEntry ej = s.entries[j];
-          if (boxesOverlap(ei, ej) && pairTested(s, ei, ej)) add(s, test, batch, i, j);
-        }
+        forEachOverlapping(s.boxes, first, last, boxI, [&](int j) VORX_INLINE_LAMBDA {
+          if (pairTested(s, ei, s.entries[j])) add(s, test, batch, i, j);
+        });
       }
       first = last;
     }
@@ -207,8 +252,7 @@ __device__ __forceinline__ void testWithinRun(const SceneData& s, const Test& te
 /// before any entry of a is read.
 template <typename Test>
 __device__ __forceinline__ void testBetweenRuns(const SceneData& s, const Test& test, const RunOfCell& a,
-                                                const SortedEntry& aBounds, const RunOfCell& b,
-                                                CandidateBatch& batch) {
+                                                const Box& aBounds, const RunOfCell& b, CandidateBatch& batch) {
   if (!runsMayMeet(s, a, b)) return;
   for (int firstB = b.begin; firstB < b.end;) {
     const int lastB = s.bodyRunEnd[firstB];
@@ -216,14 +260,12 @@ __device__ __forceinline__ void testBetweenRuns(const SceneData& s, const Test& 
     for (int firstA = a.begin; firstA < a.end;) {
       const int lastA = s.bodyRunEnd[firstA];
       if (bodiesMayMeet(s.filter, s.entries[firstA].body, bodyB)) {
-        for (int j = firstB; j < lastB; ++j) {
+        forEachOverlapping(s.boxes, firstB, lastB, aBounds, [&](int j) VORX_INLINE_LAMBDA {
           const SortedEntry ej = s.entries[j];
-          if (!boxesOverlap(aBounds, ej)) continue;
-          for (int i = firstA; i < lastA; ++i) {
-            const SortedEntry ei = s.entries[i];
-            if (boxesOverlap(ei, ej) && pairTested(s, ei, ej)) add(s, test, batch, i, j);
-          }
-        }
+          forEachOverlapping(s.boxes, firstA, lastA, boxOfEntry(s.boxes, j), [&](int i) VORX_INLINE_LAMBDA {
+            if (pairTested(s, s.entries[i], ej)) add(s, test, batch, i, j);
+          });
+        });
       }
       firstA = lastA;
     }
@@ -291,11 +333,12 @@ __global__ void kSortedEntries(SceneData s) {
   if (i >= s.numEntries) return;
   const int tet = s.order[i];
   const TetVertices vertices = loadTet(s, tet);
-  SortedEntry entry;
-  boxOf(vertices, entry.lo, entry.hi);
-  entry.body = s.bodyOfTet[tet];
-  entry.tet = tet;
-  s.entries[i] = entry;
+  Box box;
+  boxOf(vertices, box.lo, box.hi);
+  writeBox(s.boxes, i, box);
+  // The lane groups read up to kBoxLanes - 1 entries past the end, and drop them.
+  if (i < kBoxLanes - 1) writeBox(s.boxes, s.numEntries + i, box);
+  s.entries[i] = SortedEntry{s.bodyOfTet[tet], tet};
   s.canonical[i] = narrow_phase::canonicalOrder(vertices);
   s.rankOf[tet] = i;
 }
@@ -306,14 +349,15 @@ __global__ void kRunSummaries(SceneData s) {
   const int i = threadIndex();
   if (i >= s.numEntries) return;
   if (i > 0 && s.keys[i - 1] == s.keys[i]) return;
-  SortedEntry bounds = s.entries[i];
-  int least = bounds.body;
-  int greatest = bounds.body;
+  Box bounds = boxOfEntry(s.boxes, i);
+  int least = s.entries[i].body;
+  int greatest = least;
   int end = i + 1;
   for (; end < s.numEntries && s.keys[end] == s.keys[i]; ++end) {
-    const SortedEntry& e = s.entries[end];
-    least = e.body < least ? e.body : least;
-    greatest = e.body > greatest ? e.body : greatest;
+    const int body = s.entries[end].body;
+    least = body < least ? body : least;
+    greatest = body > greatest ? body : greatest;
+    const Box e = boxOfEntry(s.boxes, end);
     bounds.lo = make_float3(minf(bounds.lo.x, e.lo.x), minf(bounds.lo.y, e.lo.y), minf(bounds.lo.z, e.lo.z));
     bounds.hi = make_float3(maxf(bounds.hi.x, e.hi.x), maxf(bounds.hi.y, e.hi.y), maxf(bounds.hi.z, e.hi.z));
   }
@@ -350,7 +394,7 @@ __global__ void __launch_bounds__(kBlock) kWalkCells(SceneData s, Test test) {
   if (head >= s.numEntries) return;
   if (head > 0 && s.keys[head - 1] == s.keys[head]) return;
   const RunOfCell own = runAt(s, head);
-  const SortedEntry bounds = s.runBounds[head];
+  const Box bounds = s.runBounds[head];
   const sorted_cells::CellCoordinates cell = sorted_cells::cellOfKey(s.keys[head]);
   CandidateBatch batch;
 
