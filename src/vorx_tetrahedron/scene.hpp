@@ -213,7 +213,7 @@ class Scene {
   std::size_t deviceBytes() const;
   std::size_t deviceBytesBound() const;
   static constexpr std::size_t kBytesPerTetrahedron = 232;  // 176 in use at most, a quarter of slack after removals
-  static constexpr std::size_t kBytesPerVertex = 12;
+  static constexpr std::size_t kBytesPerVertex = 20;  // 16 in use, a quarter of slack after removals
   static constexpr std::size_t kBytesPerPair = 80;
   static constexpr std::size_t kHostBytesPerPair = 60;
   static constexpr std::size_t kFixedBytes = 192 * 1024;  // the body map's 32^3 voxels, and counters

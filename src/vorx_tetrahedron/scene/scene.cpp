@@ -120,6 +120,7 @@ struct Scene::State {
   DeviceBuffer<std::uint32_t> groups, masks, allowedBits;
   DeviceBuffer<uint4> tets;
   DeviceBuffer<float3> positions;
+  DeviceBuffer<int> vertexVoxels;  // the body map's voxel of each vertex
 
   // The frame's table.
   DeviceBuffer<FrameCounters> counters;
@@ -164,8 +165,8 @@ struct Scene::State {
   std::vector<std::uint32_t> allowedBodyPairs(const DetectOptions& options) const;
   SceneData record() const;
   void sceneBox(float3& lo, float3& hi) const;
-  sorted_cells::Levels boxesAndLevels(SceneData& s);
-  void buildTable(SceneData& s);
+  void markBodyMap(SceneData& s, float3& origin, float& span);
+  void buildTable(SceneData& s, const float3& origin, float span);
   std::size_t walk(SceneData& s, const DetectOptions& options);
   void collectResults(SceneData& s, std::size_t numPairs, ContactDetail detail);
 };
@@ -240,6 +241,8 @@ SceneData Scene::State::record() const {
   s.bodyOfTet = bodyOfTet.get();
   s.tets = tets.get();
   s.positions = positions.get();
+  s.vertexVoxels = vertexVoxels.get();
+  s.numVertices = static_cast<int>(numVertices);
   s.numTets = static_cast<int>(numTets);
   s.numEntries = 0;
   s.counters = counters.get();
@@ -281,11 +284,14 @@ void Scene::State::sceneBox(float3& lo, float3& hi) const {
   }
 }
 
-sorted_cells::Levels Scene::State::boxesAndLevels(SceneData& s) {
+/// The body map over the scene's box; returns that box's lower corner and
+/// largest side, which the levels start from.
+void Scene::State::markBodyMap(SceneData& s, float3& origin, float& span) {
   float3 lo, hi;
   sceneBox(lo, hi);
   const float3 extent = make_float3(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
-  const float span = std::max(extent.x, std::max(extent.y, extent.z));
+  origin = lo;
+  span = std::max(extent.x, std::max(extent.y, extent.z));
   const auto inverse = [](float side) {
     const float r = static_cast<float>(kBodyMapResolution) / side;
     return side > 0.0f && std::isfinite(r) ? r : 0.0f;
@@ -294,18 +300,18 @@ sorted_cells::Levels Scene::State::boxesAndLevels(SceneData& s) {
                              kBodyMapResolution};
   throwOnError(cudaMemset(voxels.get(), 0xff, voxels.bytes()), "cudaMemset");  // every voxel kEmptyVoxel
   throwOnError(cudaMemset(counters.get(), 0, sizeof(FrameCounters)), "cudaMemset");
-  scene::launchBoxesAndVoxels(s);
+  scene::launchBodyMap(s);
   checkLaunches();
-  FrameCounters c{};
-  download(&c, counters.get(), 1);
-  float largest = 0.0f;
-  std::memcpy(&largest, &c.largestExtentBits, sizeof largest);
-  return sorted_cells::chooseLevels(lo, span, largest);
 }
 
-void Scene::State::buildTable(SceneData& s) {
+void Scene::State::buildTable(SceneData& s, const float3& origin, float span) {
   s.numEntries = scene::selectEntries(s);
   checkLaunches();
+  FrameCounters entered{};
+  download(&entered, counters.get(), 1);
+  float largest = 0.0f;
+  std::memcpy(&largest, &entered.largestExtentBits, sizeof largest);
+  s.levels = sorted_cells::chooseLevels(origin, span, largest);
   scene::launchCellKeys(s);
   checkLaunches();
   scene::sortCellKeys(s);
@@ -503,6 +509,7 @@ SceneData Scene::State::prepareFrame(const std::vector<std::uint32_t>& allowed, 
   reserve(runBodies, numTets);
   reserve(bodyRunEnd, numTets);
   reserve(runBounds, numTets);
+  reserve(vertexVoxels, numVertices);
   reserve(boxColumns, 6 * columnLength(numTets));
   reserve(slots, 2);
   reserve(voxels, static_cast<std::size_t>(kBodyMapResolution) * kBodyMapResolution * kBodyMapResolution);
@@ -516,8 +523,10 @@ SceneData Scene::State::prepareFrame(const std::vector<std::uint32_t>& allowed, 
   throwOnError(device::synchronize(), "an upload");
   stats.uploadMilliseconds = millisecondsSince(phase);
   phase = Clock::now();
-  s.levels = boxesAndLevels(s);
-  buildTable(s);
+  float3 origin;
+  float span = 0.0f;
+  markBodyMap(s, origin, span);
+  buildTable(s, origin, span);
   stats.tableMilliseconds = millisecondsSince(phase);
   return s;
 }
@@ -600,7 +609,7 @@ const SceneStats& Scene::stats() const { return m_state->stats; }
 std::size_t Scene::deviceBytes() const {
   const State& st = *m_state;
   return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
-         st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.counters.bytes() +
+         st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.vertexVoxels.bytes() + st.counters.bytes() +
          st.keys.bytes() + st.order.bytes() + st.rankOf.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.voxels.bytes() + st.slots.bytes() + st.entries.bytes() + st.boxColumns.bytes() +
          st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.partners.bytes() + st.pairs.bytes() +
          st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();

@@ -76,6 +76,11 @@ struct SceneData {
   const int* bodyOfTet;
   const uint4* tets;  ///< global vertex indices
   const float3* positions;
+  /// Per vertex, its voxel of the body map, packed (packVertexVoxel): a
+  /// tetrahedron's box covers the voxels between its vertices' least and
+  /// greatest, as voxel indices rise with the coordinate.
+  int* vertexVoxels;
+  int numVertices;
   int numTets;
   int numEntries;  ///< of them in the table: those that may be in a pair
 
@@ -99,6 +104,8 @@ struct SceneData {
   Box* runBounds;  ///< at a run's head: the box around its entries
   /// Per global tetrahedron, its box's voxel range (packed), then 1 where it
   /// enters the table; in rankOf's memory, which the sorted entries take over.
+  /// (The frame's largest box side, which the levels are chosen from, is
+  /// taken over these tetrahedra alone: no other box enters the table.)
   int* entryFlags;
   sorted_cells::TableView table;
 

@@ -9,6 +9,7 @@
 // tetrahedron can be in no pair, and stays out of the cell table.
 
 #include "vorx_device/device.cuh"
+#include "vorx_device/unroll.hpp"
 #include "vorx_tetrahedron/scene/scene_data.hpp"
 
 namespace vorx::scene {
@@ -34,6 +35,32 @@ __device__ __forceinline__ VoxelRange voxelsOfBox(const BodyMap& map, const floa
   return VoxelRange{voxelAxis(lo.x, map.origin.x, map.inverse.x, r), voxelAxis(lo.y, map.origin.y, map.inverse.y, r),
                     voxelAxis(lo.z, map.origin.z, map.inverse.z, r), voxelAxis(hi.x, map.origin.x, map.inverse.x, r),
                     voxelAxis(hi.y, map.origin.y, map.inverse.y, r), voxelAxis(hi.z, map.origin.z, map.inverse.z, r)};
+}
+
+/// A vertex's voxel in one word, kVoxelBits per axis.
+__device__ __forceinline__ int packVertexVoxel(const BodyMap& map, const float3& p) {
+  const int r = map.resolution;
+  return voxelAxis(p.x, map.origin.x, map.inverse.x, r) | voxelAxis(p.y, map.origin.y, map.inverse.y, r) << kVoxelBits |
+         voxelAxis(p.z, map.origin.z, map.inverse.z, r) << 2 * kVoxelBits;
+}
+
+/// The voxels of a tetrahedron's box from its four vertices' voxels: the
+/// voxel of a box's bound is the least (greatest) of its vertices' voxels,
+/// since voxelAxis never falls as the coordinate rises.
+__device__ __forceinline__ VoxelRange voxelsOfVertices(const int (&packed)[4]) {
+  constexpr int kMask = kLargestBodyMapResolution - 1;
+  VoxelRange v{kMask, kMask, kMask, 0, 0, 0};
+  VORX_UNROLL
+  for (int k = 0; k < 4; ++k) {
+    const int x = packed[k] & kMask, y = (packed[k] >> kVoxelBits) & kMask, z = (packed[k] >> 2 * kVoxelBits) & kMask;
+    v.x0 = x < v.x0 ? x : v.x0;
+    v.y0 = y < v.y0 ? y : v.y0;
+    v.z0 = z < v.z0 ? z : v.z0;
+    v.x1 = x > v.x1 ? x : v.x1;
+    v.y1 = y > v.y1 ? y : v.y1;
+    v.z1 = z > v.z1 ? z : v.z1;
+  }
+  return v;
 }
 
 /// A voxel range in one word, kVoxelBits per bound: the boxes' pass keeps

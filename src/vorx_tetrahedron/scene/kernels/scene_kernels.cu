@@ -284,25 +284,31 @@ __device__ __forceinline__ bool findRun(const SceneData& s, int level, int x, in
 
 }  // namespace
 
-/// Every tetrahedron's box: its voxel range (packed into entryFlags, which
-/// kFlagEntries replaces by the flag), the frame's largest side, and the body
-/// map. The boxes themselves are not kept: only the few tetrahedra that
-/// enter the table need theirs again, and computing those again costs less
-/// than writing and reading back every box.
-__global__ void kBoxesAndVoxels(SceneData s) {
+/// Every vertex's voxel of the body map.
+__global__ void kVertexVoxels(SceneData s) {
+  const int v = threadIndex();
+  if (v >= s.numVertices) return;
+  s.vertexVoxels[v] = packVertexVoxel(s.bodyMap, s.positions[v]);
+}
+
+/// Every tetrahedron's voxel range, from its vertices' voxels, into the body
+/// map and (packed) into entryFlags, which kFlagEntries replaces by the
+/// flag. A tetrahedron reads four words here, where its box would take
+/// four vertices' coordinates and six conversions: most tetrahedra never
+/// need their box, being far from every other body.
+__global__ void kTetVoxels(SceneData s) {
   const int t = threadIndex();
   if (t >= s.numTets) return;
-  float3 lo, hi;
-  boxOf(loadTet(s, t), lo, hi);
-  const float extent = maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z));
-  raiseTo(&s.counters->largestExtentBits, floatBits(extent));
-  const VoxelRange voxels = voxelsOfBox(s.bodyMap, lo, hi);
+  const uint4 tet = s.tets[t];
+  const int packed[4] = {s.vertexVoxels[tet.x], s.vertexVoxels[tet.y], s.vertexVoxels[tet.z], s.vertexVoxels[tet.w]};
+  const VoxelRange voxels = voxelsOfVertices(packed);
   markVoxels(s.bodyMap, voxels, s.bodyOfTet[t]);
   s.entryFlags[t] = packVoxels(voxels);
 }
 
-/// Flags the tetrahedra that may be in a pair; the device gathers their
-/// indices, in order, into the keys.
+/// Flags the tetrahedra that may be in a pair, and raises the frame's
+/// largest box side to theirs; the device gathers their indices, in order,
+/// into the keys.
 __global__ void kFlagEntries(SceneData s) {
   const int t = threadIndex();
   if (t >= s.numTets) return;
@@ -310,6 +316,10 @@ __global__ void kFlagEntries(SceneData s) {
   const bool alone =
       !bodiesMayMeet(s.filter, body, body) && aloneInVoxels(s.bodyMap, unpackVoxels(s.entryFlags[t]), body);
   s.entryFlags[t] = alone ? 0 : 1;
+  if (alone) return;
+  float3 lo, hi;
+  boxOf(loadTet(s, t), lo, hi);
+  raiseTo(&s.counters->largestExtentBits, floatBits(maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z))));
 }
 
 /// Each entry's cell key, in place of its tetrahedron index, which moves to
@@ -478,8 +488,9 @@ namespace {
 dim3 gridFor(int items) { return dim3(blocksFor(static_cast<unsigned>(items), kBlock)); }
 }  // namespace
 
-void launchBoxesAndVoxels(const SceneData& s) {
-  device::launch<kBoxesAndVoxels>(gridFor(s.numTets), dim3(kBlock), s);
+void launchBodyMap(const SceneData& s) {
+  device::launch<kVertexVoxels>(gridFor(s.numVertices), dim3(kBlock), s);
+  device::launch<kTetVoxels>(gridFor(s.numTets), dim3(kBlock), s);
 }
 
 int selectEntries(const SceneData& s) {
