@@ -16,7 +16,7 @@ namespace {
 constexpr int kDigitBits = 8;
 constexpr int kBuckets = 1 << kDigitBits;
 // Below this many keys a pass costs less than waking the other workers.
-constexpr std::int64_t kItemsPerWorker = 1 << 15;
+constexpr std::int64_t kItemsPerWorker = 1 << 16;
 
 using Histogram = std::array<std::int64_t, kBuckets>;
 
@@ -44,11 +44,17 @@ Tiles tilesFor(std::int64_t items, int workers) {
   return Tiles{static_cast<int>(std::min<std::int64_t>(items, std::int64_t{kTilesPerWorker} * workers)), items};
 }
 
-/// Runs body(tile) for every tile, on `workers` workers.
+/// Runs body(tile, begin, end) for every tile and its items [begin, end),
+/// on `workers` workers. The bounds come in as values: a body's loop that
+/// read them from `tiles` through a reference would recompute a division
+/// on every item, as its stores to 64-bit counters might change them.
 template <typename Body>
 void forEachTile(const Tiles& tiles, int workers, const Body& body) {
   cpu::parallelUnits(tiles.count, 1, workers, [&](std::int64_t first, std::int64_t last) {
-    for (std::int64_t t = first; t < last; ++t) body(static_cast<int>(t));
+    for (std::int64_t t = first; t < last; ++t) {
+      const int tile = static_cast<int>(t);
+      body(tile, tiles.begin(tile), tiles.begin(tile + 1));
+    }
   });
 }
 
@@ -58,9 +64,9 @@ std::vector<int> passesThatMatter(const Key* keys, std::int64_t count, int worke
   const Key first = keys[0];
   const Tiles tiles = tilesFor(count, workers);
   std::vector<Key> differing(static_cast<std::size_t>(tiles.count), 0);
-  forEachTile(tiles, workers, [&](int t) {
+  forEachTile(tiles, workers, [&](int t, std::int64_t begin, std::int64_t end) {
     Key bits = 0;
-    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) bits |= keys[i] ^ first;
+    for (std::int64_t i = begin; i < end; ++i) bits |= keys[i] ^ first;
     differing[static_cast<std::size_t>(t)] = bits;
   });
   Key any = 0;
@@ -81,10 +87,10 @@ void scatterByDigit(const Key* keysIn, Key* keysOut, const Value* valuesIn, Valu
                     int pass, int workers) {
   const Tiles tiles = tilesFor(count, workers);
   std::vector<Histogram> slots(static_cast<std::size_t>(tiles.count));
-  forEachTile(tiles, workers, [&](int t) {
+  forEachTile(tiles, workers, [&](int t, std::int64_t begin, std::int64_t end) {
     Histogram& counts = slots[static_cast<std::size_t>(t)];
     counts.fill(0);
-    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) ++counts[digitOf(keysIn[i], pass)];
+    for (std::int64_t i = begin; i < end; ++i) ++counts[digitOf(keysIn[i], pass)];
   });
   std::int64_t next = 0;
   for (int digit = 0; digit < kBuckets; ++digit) {
@@ -94,9 +100,9 @@ void scatterByDigit(const Key* keysIn, Key* keysOut, const Value* valuesIn, Valu
       next += n;
     }
   }
-  forEachTile(tiles, workers, [&](int t) {
+  forEachTile(tiles, workers, [&](int t, std::int64_t begin, std::int64_t end) {
     Histogram& slot = slots[static_cast<std::size_t>(t)];
-    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) {
+    for (std::int64_t i = begin; i < end; ++i) {
       const std::int64_t at = slot[digitOf(keysIn[i], pass)]++;
       keysOut[at] = keysIn[i];
       if (valuesIn != nullptr) valuesOut[at] = valuesIn[i];
@@ -123,9 +129,9 @@ void radixSort(Key* keys, Value* values, std::int64_t count) {
   }
   if (keysIn != keys) {
     const Tiles tiles = tilesFor(count, workers);
-    forEachTile(tiles, workers, [&](int t) {
-      std::copy(keysIn + tiles.begin(t), keysIn + tiles.begin(t + 1), keys + tiles.begin(t));
-      if (values != nullptr) std::copy(valuesIn + tiles.begin(t), valuesIn + tiles.begin(t + 1), values + tiles.begin(t));
+    forEachTile(tiles, workers, [&](int, std::int64_t begin, std::int64_t end) {
+      std::copy(keysIn + begin, keysIn + end, keys + begin);
+      if (values != nullptr) std::copy(valuesIn + begin, valuesIn + end, values + begin);
     });
   }
 }
@@ -148,15 +154,15 @@ int uniqueSortedKeys(unsigned long long* keys, int count) {
   std::vector<std::int64_t> firstSlot(static_cast<std::size_t>(tiles.count) + 1, 0);
   const std::unique_ptr<unsigned long long[]> scratch(new unsigned long long[static_cast<std::size_t>(count)]);
   auto startsRun = [keys](std::int64_t i) { return i == 0 || keys[i] != keys[i - 1]; };
-  forEachTile(tiles, workers, [&](int t) {
+  forEachTile(tiles, workers, [&](int t, std::int64_t begin, std::int64_t end) {
     std::int64_t runs = 0;
-    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) runs += startsRun(i);
+    for (std::int64_t i = begin; i < end; ++i) runs += startsRun(i);
     firstSlot[static_cast<std::size_t>(t) + 1] = runs;
   });
   for (int t = 0; t < tiles.count; ++t) firstSlot[static_cast<std::size_t>(t) + 1] += firstSlot[static_cast<std::size_t>(t)];
-  forEachTile(tiles, workers, [&](int t) {
+  forEachTile(tiles, workers, [&](int t, std::int64_t begin, std::int64_t end) {
     std::int64_t slot = firstSlot[static_cast<std::size_t>(t)];
-    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) {
+    for (std::int64_t i = begin; i < end; ++i) {
       if (startsRun(i)) scratch[static_cast<std::size_t>(slot++)] = keys[i];
     }
   });
@@ -170,15 +176,15 @@ int selectFlagged(const int* flags, int count, unsigned long long* out) {
   const int workers = workersFor(count);
   const Tiles tiles = tilesFor(count, workers);
   std::vector<std::int64_t> firstSlot(static_cast<std::size_t>(tiles.count) + 1, 0);
-  forEachTile(tiles, workers, [&](int t) {
+  forEachTile(tiles, workers, [&](int t, std::int64_t begin, std::int64_t end) {
     std::int64_t selected = 0;
-    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) selected += flags[i] != 0;
+    for (std::int64_t i = begin; i < end; ++i) selected += flags[i] != 0;
     firstSlot[static_cast<std::size_t>(t) + 1] = selected;
   });
   for (int t = 0; t < tiles.count; ++t) firstSlot[static_cast<std::size_t>(t) + 1] += firstSlot[static_cast<std::size_t>(t)];
-  forEachTile(tiles, workers, [&](int t) {
+  forEachTile(tiles, workers, [&](int t, std::int64_t begin, std::int64_t end) {
     std::int64_t slot = firstSlot[static_cast<std::size_t>(t)];
-    for (std::int64_t i = tiles.begin(t); i < tiles.begin(t + 1); ++i) {
+    for (std::int64_t i = begin; i < end; ++i) {
       if (flags[i] != 0) out[slot++] = static_cast<unsigned long long>(i);
     }
   });

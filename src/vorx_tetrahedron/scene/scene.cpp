@@ -262,6 +262,8 @@ SceneData Scene::State::record() const {
   s.filter = scene::BodyFilter{groups.get(), masks.get(), nullptr, static_cast<int>(bodies.size()), 0};
   s.pairKeys = pairKeys.get();
   s.pairCapacity = pairKeys.size();
+  s.pairKeyShift = 1;
+  while ((std::size_t{1} << s.pairKeyShift) < numTets) ++s.pairKeyShift;
   return s;
 }
 

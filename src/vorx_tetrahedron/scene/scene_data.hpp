@@ -111,8 +111,11 @@ struct SceneData {
 
   BodyFilter filter;
 
-  // Colliding pairs: (lesser global tetrahedron << 32) | greater.
+  // Colliding pairs: (lesser global tetrahedron << pairKeyShift) | greater,
+  // the shift just wide enough for the tetrahedron count, so that the
+  // keys' sort has as few digits to pass over as the count allows.
   unsigned long long* pairKeys;
+  int pairKeyShift;
   unsigned long long pairCapacity;
 
   /// Per global tetrahedron, a partner it collides with, or -1; null where

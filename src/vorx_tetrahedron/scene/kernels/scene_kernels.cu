@@ -170,7 +170,7 @@ __device__ __forceinline__ void recordPairs(const SceneData& s, const int* lesse
   for (int k = 0; k < count; ++k) {
     if (!hit[k]) continue;
     if (slot < s.pairCapacity) {
-      s.pairKeys[slot] = (static_cast<unsigned long long>(static_cast<unsigned int>(lesser[k])) << 32) |
+      s.pairKeys[slot] = (static_cast<unsigned long long>(static_cast<unsigned int>(lesser[k])) << s.pairKeyShift) |
                          static_cast<unsigned int>(greater[k]);
     }
     ++slot;
@@ -457,8 +457,8 @@ __global__ void kExpandPairs(SceneData s, int numPairs, int4* pairs, float3* nor
   for (int p = 0; p < count; ++p) {
     const int k = first + p;
     const unsigned long long key = s.pairKeys[k];
-    const int tetA = static_cast<int>(key >> 32);
-    const int tetB = static_cast<int>(key & 0xffffffffull);
+    const int tetA = static_cast<int>(key >> s.pairKeyShift);
+    const int tetB = static_cast<int>(key & ((1ull << s.pairKeyShift) - 1ull));
     const int bodyA = s.bodyOfTet[tetA];
     const int bodyB = s.bodyOfTet[tetB];
     pairs[k] = make_int4(s.bodyIds[bodyA], tetA - s.bodyFirstTet[bodyA], s.bodyIds[bodyB],
