@@ -24,17 +24,10 @@ struct VoxelRange {
 /// The voxel of coordinate v along one axis, clamped to the map. Below 1 the
 /// answer is 0 whatever the fraction, and from 1 on truncation is the floor:
 /// one conversion where a floor costs the portable host build a handful of
-/// instructions per axis, six times per box.
+/// instructions per axis, three times per vertex.
 __device__ __forceinline__ int voxelAxis(float v, float origin, float inverse, int resolution) {
   const float cell = (v - origin) * inverse;
   return !(cell >= 1.0f) ? 0 : (cell >= float(resolution - 1) ? resolution - 1 : int(cell));
-}
-
-__device__ __forceinline__ VoxelRange voxelsOfBox(const BodyMap& map, const float3& lo, const float3& hi) {
-  const int r = map.resolution;
-  return VoxelRange{voxelAxis(lo.x, map.origin.x, map.inverse.x, r), voxelAxis(lo.y, map.origin.y, map.inverse.y, r),
-                    voxelAxis(lo.z, map.origin.z, map.inverse.z, r), voxelAxis(hi.x, map.origin.x, map.inverse.x, r),
-                    voxelAxis(hi.y, map.origin.y, map.inverse.y, r), voxelAxis(hi.z, map.origin.z, map.inverse.z, r)};
 }
 
 /// A vertex's voxel in one word, kVoxelBits per axis.
@@ -63,7 +56,7 @@ __device__ __forceinline__ VoxelRange voxelsOfVertices(const int (&packed)[4]) {
   return v;
 }
 
-/// A voxel range in one word, kVoxelBits per bound: the boxes' pass keeps
+/// A voxel range in one word, kVoxelBits per bound: the voxels' pass keeps
 /// it for the entries' pass, which then reads the map without computing the
 /// range again.
 __device__ __forceinline__ int packVoxels(const VoxelRange& v) {
