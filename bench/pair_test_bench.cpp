@@ -169,37 +169,43 @@ void satBatchOfPairs(benchmark::State& state) {
 /// The contact (normal and depth) of every colliding pair of the mix, one
 /// pair at a time (as a GPU computes it) and a batch at a time (as the
 /// scene's host computes it: contact_lanes.cuh).
+/// Calls test(a, b, count) on the colliding pairs, kContactBatch at a time.
+template <typename Test>
+void inBatches(const PairMix& mix, const std::vector<std::pair<int, int>>& colliding, Test&& test) {
+  constexpr int kBatch = vorx::narrow_phase::kContactBatch;
+  for (std::size_t first = 0; first < colliding.size(); first += kBatch) {
+    const int count = static_cast<int>(std::min<std::size_t>(kBatch, colliding.size() - first));
+    const TetVertices* a[kBatch];
+    const TetVertices* b[kBatch];
+    for (int k = 0; k < count; ++k) {
+      a[k] = &mix.a[colliding[first + k].first];
+      b[k] = &mix.b[colliding[first + k].second];
+    }
+    test(a, b, count);
+  }
+}
+
 void contactOfCollidingPairs(benchmark::State& state) {
   const PairMix* loaded = loadedMix(state);
   if (loaded == nullptr) return;
   const PairMix& mix = *loaded;
   const std::vector<std::pair<int, int>> colliding = collidingPairs(mix);
-  const bool inBatches = state.range(0) != 0;
-  constexpr int kBatch = vorx::narrow_phase::kContactBatch;
   float sum = 0.0f;
   for (auto _ : state) {
-    if (!inBatches) {
+    if (state.range(0) == 0) {
       for (const auto& [i, j] : colliding) sum += vorx::narrow_phase::leastTranslationOrdered(mix.a[i], mix.b[j]).depth;
-    }
-    for (std::size_t first = 0; inBatches && first < colliding.size(); first += kBatch) {
-      const int count = static_cast<int>(std::min<std::size_t>(kBatch, colliding.size() - first));
-      const TetVertices* a[kBatch];
-      const TetVertices* b[kBatch];
-      for (int k = 0; k < count; ++k) {
-        a[k] = &mix.a[colliding[first + k].first];
-        b[k] = &mix.b[colliding[first + k].second];
-      }
-      vorx::narrow_phase::LeastTranslation out[kBatch];
-      vorx::narrow_phase::leastTranslationBatch(a, b, count, out);
-      for (int k = 0; k < count; ++k) sum += out[k].depth;
+    } else {
+      inBatches(mix, colliding, [&](const TetVertices* const* a, const TetVertices* const* b, int count) {
+        vorx::narrow_phase::LeastTranslation out[vorx::narrow_phase::kContactBatch];
+        vorx::narrow_phase::leastTranslationBatch(a, b, count, out);
+        for (int k = 0; k < count; ++k) sum += out[k].depth;
+      });
     }
     benchmark::DoNotOptimize(sum);
   }
   reportPerPair(state, colliding.size());
 }
 
-/// The intersection volume of every colliding pair of the mix, one pair at
-/// a time, as the scene computes it for each reported pair.
 void volumeOfCollidingPairs(benchmark::State& state) {
   const PairMix* loaded = loadedMix(state);
   if (loaded == nullptr) return;
@@ -207,8 +213,14 @@ void volumeOfCollidingPairs(benchmark::State& state) {
   const std::vector<std::pair<int, int>> colliding = collidingPairs(mix);
   float sum = 0.0f;
   for (auto _ : state) {
-    for (const auto& [i, j] : colliding) {
-      sum += vorx::narrow_phase::intersectionVolumeOrdered(mix.a[i], mix.b[j]).volume;
+    if (state.range(0) == 0) {
+      for (const auto& [i, j] : colliding) sum += vorx::narrow_phase::intersectionVolumeOrdered(mix.a[i], mix.b[j]).volume;
+    } else {
+      inBatches(mix, colliding, [&](const TetVertices* const* a, const TetVertices* const* b, int count) {
+        vorx::narrow_phase::IntersectionVolume out[vorx::narrow_phase::kContactBatch];
+        vorx::narrow_phase::intersectionVolumeBatch(a, b, count, out);
+        for (int k = 0; k < count; ++k) sum += out[k].volume;
+      });
     }
     benchmark::DoNotOptimize(sum);
   }
@@ -217,7 +229,7 @@ void volumeOfCollidingPairs(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(volumeOfCollidingPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(volumeOfCollidingPairs)->ArgName("batch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(contactOfCollidingPairs)->ArgName("batch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(satOnePairAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(satBatchOfPairs)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "exact_volume.hpp"
 #include "scene_fixture.hpp"
@@ -69,39 +71,77 @@ TEST(LeastTranslation, IgnoresVertexOrderAndFlipsWhenThePairSwaps) {
   }
 }
 
-TEST(LeastTranslation, BatchesAreTheOnePairFunctionBitForBit) {
-  // The host computes contacts eight pairs at a time, a GPU one at a time:
-  // both must pick the same axis with the same push. Colliding and apart
-  // pairs, pairs far from unit size (which the batch hands on), collapsed
-  // ones (whose axes have no direction), and batches that do not fill the lanes.
+/// The pairs the host's batches are held to the one-pair functions on:
+/// colliding and apart pairs, pairs far from unit size (which a batch hands
+/// on), collapsed ones (whose axes have no direction, and which have no
+/// volume), in canonical order.
+struct CanonicalPairs {
+  std::vector<TetVertices> a, b;
+};
+
+CanonicalPairs pairsForBatches() {
   std::vector<TetPair> pairs = randomPairs(26, 400);
   for (const TetPair& p : randomPairs(27, 40)) pairs.emplace_back(p.first.scaledBy(1e-9f), p.second.scaledBy(1e-9f));
   for (const TetPair& p : randomPairs(28, 40)) pairs.emplace_back(p.first.scaledBy(1e9f), p.second.scaledBy(1e9f));
   const Tet flat = makeTet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0});
   const Tet point = makeTet({0.2f, 0.2f, 0.2f}, {0.2f, 0.2f, 0.2f}, {0.2f, 0.2f, 0.2f}, {0.2f, 0.2f, 0.2f});
   for (const Tet& t : {flat, point}) pairs.emplace_back(unitTet(), t), pairs.emplace_back(t, unitTet());
-  std::vector<TetVertices> a, b;
+  pairs.emplace_back(unitTet(), unitTet());
+  CanonicalPairs out;
   for (const TetPair& p : pairs) {
-    a.push_back(narrow_phase::canonicalOrder(verticesOf(p.first)));
-    b.push_back(narrow_phase::canonicalOrder(verticesOf(p.second)));
+    out.a.push_back(narrow_phase::canonicalOrder(verticesOf(p.first)));
+    out.b.push_back(narrow_phase::canonicalOrder(verticesOf(p.second)));
   }
+  return out;
+}
+
+/// Calls check(first, a, b, count) on every batch of the pairs, in batches
+/// that fill the lanes and that do not.
+template <typename Check>
+void forEachBatch(const CanonicalPairs& pairs, Check&& check) {
   for (int batch : {narrow_phase::kContactBatch, 5, 1}) {
-    for (std::size_t first = 0; first < pairs.size(); first += batch) {
-      const int count = static_cast<int>(std::min<std::size_t>(batch, pairs.size() - first));
+    for (std::size_t first = 0; first < pairs.a.size(); first += batch) {
+      const int count = static_cast<int>(std::min<std::size_t>(batch, pairs.a.size() - first));
       const TetVertices* pa[narrow_phase::kContactBatch];
       const TetVertices* pb[narrow_phase::kContactBatch];
-      for (int k = 0; k < count; ++k) pa[k] = &a[first + k], pb[k] = &b[first + k];
-      narrow_phase::LeastTranslation out[narrow_phase::kContactBatch];
-      narrow_phase::leastTranslationBatch(pa, pb, count, out);
-      for (int k = 0; k < count; ++k) {
-        const narrow_phase::LeastTranslation single = narrow_phase::leastTranslationOrdered(a[first + k], b[first + k]);
-        ASSERT_EQ(out[k].depth, single.depth) << "pair " << first + k;
-        ASSERT_EQ(out[k].normal.x, single.normal.x) << "pair " << first + k;
-        ASSERT_EQ(out[k].normal.y, single.normal.y) << "pair " << first + k;
-        ASSERT_EQ(out[k].normal.z, single.normal.z) << "pair " << first + k;
-      }
+      for (int k = 0; k < count; ++k) pa[k] = &pairs.a[first + k], pb[k] = &pairs.b[first + k];
+      check(first, pa, pb, count);
     }
   }
+}
+
+TEST(LeastTranslation, BatchesAreTheOnePairFunctionBitForBit) {
+  // The host computes contacts eight pairs at a time, a GPU one at a time:
+  // both must pick the same axis with the same push.
+  const CanonicalPairs pairs = pairsForBatches();
+  forEachBatch(pairs, [&](std::size_t first, const TetVertices* const* pa, const TetVertices* const* pb, int count) {
+    narrow_phase::LeastTranslation out[narrow_phase::kContactBatch];
+    narrow_phase::leastTranslationBatch(pa, pb, count, out);
+    for (int k = 0; k < count; ++k) {
+      const narrow_phase::LeastTranslation single = narrow_phase::leastTranslationOrdered(*pa[k], *pb[k]);
+      ASSERT_EQ(out[k].depth, single.depth) << "pair " << first + k;
+      ASSERT_EQ(out[k].normal.x, single.normal.x) << "pair " << first + k;
+      ASSERT_EQ(out[k].normal.y, single.normal.y) << "pair " << first + k;
+      ASSERT_EQ(out[k].normal.z, single.normal.z) << "pair " << first + k;
+    }
+  });
+}
+
+TEST(IntersectionVolume, BatchesAreTheOnePairFunctionBitForBit) {
+  // The host finds each pair's cutting planes eight pairs at a time: the
+  // same planes, so the same clipping and the same volume and centroid.
+  const CanonicalPairs pairs = pairsForBatches();
+  forEachBatch(pairs, [&](std::size_t first, const TetVertices* const* pa, const TetVertices* const* pb, int count) {
+    narrow_phase::IntersectionVolume out[narrow_phase::kContactBatch];
+    narrow_phase::intersectionVolumeBatch(pa, pb, count, out);
+    for (int k = 0; k < count; ++k) {
+      const narrow_phase::IntersectionVolume single = narrow_phase::intersectionVolumeOrdered(*pa[k], *pb[k]);
+      ASSERT_EQ(out[k].volume, single.volume) << "pair " << first + k;
+      ASSERT_EQ(out[k].centroid.x, single.centroid.x) << "pair " << first + k;
+      ASSERT_EQ(out[k].centroid.y, single.centroid.y) << "pair " << first + k;
+      ASSERT_EQ(out[k].centroid.z, single.centroid.z) << "pair " << first + k;
+    }
+  });
 }
 
 TEST(LeastTranslation, DegenerateCasesHaveDefinedAnswers) {

@@ -190,24 +190,40 @@ struct CuttingPlanes {
   bool separating = false;  ///< a plane with the whole tetrahedron outside: no volume in common
 };
 
+/// One face plane of a clipper, and which sides of it the clipped
+/// tetrahedron's vertices lie on (d <= 0 inside).
+struct PlaneSides {
+  float3 normal;
+  float3 base;
+  bool inside;
+  bool outside;
+};
+
+template <int kFace>
+__host__ __device__ __forceinline__ PlaneSides planeSides(const TetVertices& clipper, const TetVertices& clipped) {
+  PlaneSides sides{faceNormal<kFace>(clipper), clipper.v[faceOfTetrahedron(kFace).base], false, false};
+  for (int k = 0; k < 4; ++k) {
+    const float d = planeDistance(clipped.v[k], sides.base, sides.normal);
+    sides.inside |= d <= 0.0f;
+    sides.outside |= d > 0.0f;
+  }
+  return sides;
+}
+
+/// Takes the next face's plane into `planes`: kept where it cuts.
+__host__ __device__ __forceinline__ void addPlane(const PlaneSides& sides, CuttingPlanes& planes) {
+  planes.separating |= !sides.inside;
+  if (sides.inside && sides.outside) {
+    planes.normal[planes.count] = sides.normal;
+    planes.base[planes.count] = sides.base;
+    ++planes.count;
+  }
+}
+
 __host__ __device__ inline CuttingPlanes planesOfCutting(const TetVertices& clipper, const TetVertices& clipped) {
   CuttingPlanes planes;
   forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
-    constexpr int kFace = decltype(face)::value;
-    const float3 n = faceNormal<kFace>(clipper);
-    const float3 base = clipper.v[faceOfTetrahedron(kFace).base];
-    bool inside = false, outside = false;
-    for (int k = 0; k < 4; ++k) {
-      const float d = planeDistance(clipped.v[k], base, n);
-      inside |= d <= 0.0f;
-      outside |= d > 0.0f;
-    }
-    planes.separating |= !inside;
-    if (inside && outside) {
-      planes.normal[planes.count] = n;
-      planes.base[planes.count] = base;
-      ++planes.count;
-    }
+    addPlane(planeSides<decltype(face)::value>(clipper, clipped), planes);
   });
   return planes;
 }
@@ -304,48 +320,74 @@ __host__ __device__ inline VolumeSum clippedVolume(const TetVertices& clipped, c
   return sum;
 }
 
-/// The volume and centroid of the intersection of two tetrahedra already in
-/// canonical order. Where the volume is 0 (a collapsed tetrahedron, touching
-/// pairs), the centroid is the midpoint of their centroids.
-__host__ __device__ inline IntersectionVolume intersectionVolumeOrdered(const TetVertices& orderedA,
-                                                                        const TetVertices& orderedB) {
-  // Relative to A's first vertex, so that far from the origin the cuts keep
-  // their digits, and at working scale, so that volumes neither underflow
-  // nor overflow.
-  const float3 origin = orderedA.v[0];
-  const int shift = workingScaleShift(pairSpan(orderedA, orderedB));
-  TetVertices A = orderedA;
-  TetVertices B = orderedB;
+/// A pair as the volume clips it: relative to A's first vertex, so that far
+/// from the origin the cuts keep their digits, and at working scale (A and B
+/// multiplied by 2^shift), so that volumes neither underflow nor overflow.
+struct VolumeFrame {
+  TetVertices a, b;
+  float3 origin;
+  int shift;
+};
+
+__host__ __device__ __forceinline__ VolumeFrame volumeFrame(const TetVertices& orderedA, const TetVertices& orderedB) {
+  VolumeFrame frame{orderedA, orderedB, orderedA.v[0], workingScaleShift(pairSpan(orderedA, orderedB))};
   VORX_UNROLL
   for (int k = 0; k < 4; ++k) {
-    A.v[k] = sub(A.v[k], origin);
-    B.v[k] = sub(B.v[k], origin);
+    frame.a.v[k] = sub(frame.a.v[k], frame.origin);
+    frame.b.v[k] = sub(frame.b.v[k], frame.origin);
   }
-  if (shift != 0) {  // ldexpf is a call on the host, and most pairs need none
-    scaleByPowerOfTwo(A, shift);
-    scaleByPowerOfTwo(B, shift);
+  if (frame.shift != 0) {  // ldexpf is a call on the host, and most pairs need none
+    scaleByPowerOfTwo(frame.a, frame.shift);
+    scaleByPowerOfTwo(frame.b, frame.shift);
   }
-  VolumeSum sum;
-  const bool flat = !(orientation(A) > 0.0f) || !(orientation(B) > 0.0f);
-  if (!flat) {
-    // Each cut multiplies the pieces by up to three, so the tetrahedron that
-    // fewer of the other's planes cut is the one clipped (B on a tie).
-    const CuttingPlanes planesOfA = planesOfCutting(A, B);
-    const CuttingPlanes planesOfB = planesOfCutting(B, A);
-    if (!planesOfA.separating && !planesOfB.separating) {
-      sum = planesOfA.count <= planesOfB.count ? clippedVolume(B, planesOfA) : clippedVolume(A, planesOfB);
-    }
-  }
-  if (!(sum.volume > 0.0f)) {
-    const float3 a = centroidOf(orderedA);
-    const float3 b = centroidOf(orderedB);
-    return IntersectionVolume{0.0f, make_float3(0.5f * a.x + 0.5f * b.x, 0.5f * a.y + 0.5f * b.y,
-                                                0.5f * a.z + 0.5f * b.z)};
-  }
+  return frame;
+}
+
+/// Whether either tetrahedron of the pair is collapsed (or inside out): no volume.
+__host__ __device__ __forceinline__ bool eitherCollapsed(const VolumeFrame& frame) {
+  return !(orientation(frame.a) > 0.0f) || !(orientation(frame.b) > 0.0f);
+}
+
+/// The answer for a pair with no volume in common: the midpoint of the two
+/// tetrahedra's centroids.
+__host__ __device__ __forceinline__ IntersectionVolume noVolume(const TetVertices& orderedA,
+                                                                const TetVertices& orderedB) {
+  const float3 a = centroidOf(orderedA);
+  const float3 b = centroidOf(orderedB);
+  return IntersectionVolume{0.0f, make_float3(0.5f * a.x + 0.5f * b.x, 0.5f * a.y + 0.5f * b.y,
+                                              0.5f * a.z + 0.5f * b.z)};
+}
+
+/// The intersection volume of a pair in its frame, neither of whose
+/// tetrahedra is collapsed, given each one's planes that cut the other.
+__host__ __device__ inline IntersectionVolume volumeFromCuttingPlanes(const TetVertices& orderedA,
+                                                                      const TetVertices& orderedB,
+                                                                      const VolumeFrame& frame,
+                                                                      const CuttingPlanes& planesOfA,
+                                                                      const CuttingPlanes& planesOfB) {
+  if (planesOfA.separating || planesOfB.separating) return noVolume(orderedA, orderedB);
+  // Each cut multiplies the pieces by up to three, so the tetrahedron that
+  // fewer of the other's planes cut is the one clipped (B on a tie).
+  const VolumeSum sum =
+      planesOfA.count <= planesOfB.count ? clippedVolume(frame.b, planesOfA) : clippedVolume(frame.a, planesOfB);
+  if (!(sum.volume > 0.0f)) return noVolume(orderedA, orderedB);
   const float inverse = 1.0f / sum.volume;
   const float3 centroid = make_float3(sum.moment.x * inverse, sum.moment.y * inverse, sum.moment.z * inverse);
-  if (shift == 0) return IntersectionVolume{sum.volume, add(origin, centroid)};
-  return IntersectionVolume{ldexpf(sum.volume, -3 * shift), add(origin, scaledByPowerOfTwo(centroid, -shift))};
+  if (frame.shift == 0) return IntersectionVolume{sum.volume, add(frame.origin, centroid)};
+  return IntersectionVolume{ldexpf(sum.volume, -3 * frame.shift),
+                            add(frame.origin, scaledByPowerOfTwo(centroid, -frame.shift))};
+}
+
+/// The volume and centroid of the intersection of two tetrahedra already in
+/// canonical order. Where the volume is 0 (a collapsed tetrahedron, touching
+/// pairs), the centroid is the midpoint of their centroids. The host
+/// computes it a batch of pairs at a time (contact_lanes.cuh).
+__host__ __device__ inline IntersectionVolume intersectionVolumeOrdered(const TetVertices& orderedA,
+                                                                        const TetVertices& orderedB) {
+  const VolumeFrame frame = volumeFrame(orderedA, orderedB);
+  if (eitherCollapsed(frame)) return noVolume(orderedA, orderedB);
+  return volumeFromCuttingPlanes(orderedA, orderedB, frame, planesOfCutting(frame.a, frame.b),
+                                 planesOfCutting(frame.b, frame.a));
 }
 
 /// intersectionVolumeOrdered for two tetrahedra given in any vertex order.

@@ -1,13 +1,16 @@
 #pragma once
-// The minimum translation of a batch of pairs, for the host, as lanes of
-// eight pairs that the compiler turns into vector instructions. Every pair
+// The minimum translation and the intersection volume of a batch of pairs,
+// for the host, as lanes of eight pairs that the compiler turns into vector
+// instructions. Every pair
 // asked about collides, so every lane offers all 44 axes: the same work in
 // every lane, without a branch that depends on the data. Each lane computes
 // what leastTranslationOrdered computes for its pair, with the same
 // operations in the same order, and keeps the same axis: its answer is the
-// same bit for bit (tests/narrow_phase/contact_test.cpp holds it to the
-// one-pair function); a pair outside the working scale goes to that
-// function as it is.
+// same bit for bit (tests/scene/contact_test.cpp holds it to the one-pair
+// function); a pair outside the working scale goes to that function as it
+// is. The volume's clipping branches on every piece, so only its start runs
+// in lanes: each tetrahedron's four face planes against the other's
+// vertices, a third of a volume's cost one pair at a time.
 
 #include <math.h>
 
@@ -108,6 +111,84 @@ __host__ __device__ inline void leastTranslationBatch(const TetVertices* const* 
     device::withWidestVectors([&]() VORX_INLINE_LAMBDA { leastTranslationInLanes(a, b, count, out); });
   } else {
     for (int l = 0; l < count; ++l) out[l] = leastTranslationOrdered(*a[l], *b[l]);
+  }
+}
+
+/// Each tetrahedron's face planes against the other's vertices, per lane.
+struct PlaneSidesLanes {
+  float nx[4][kSatLanes], ny[4][kSatLanes], nz[4][kSatLanes];
+  float bx[4][kSatLanes], by[4][kSatLanes], bz[4][kSatLanes];
+  int inside[4][kSatLanes], outside[4][kSatLanes];
+
+  __host__ __device__ __forceinline__ void store(int face, int l, const PlaneSides& p) {
+    nx[face][l] = p.normal.x, ny[face][l] = p.normal.y, nz[face][l] = p.normal.z;
+    bx[face][l] = p.base.x, by[face][l] = p.base.y, bz[face][l] = p.base.z;
+    inside[face][l] = p.inside, outside[face][l] = p.outside;
+  }
+
+  __host__ __device__ __forceinline__ PlaneSides load(int face, int l) const {
+    return PlaneSides{make_float3(nx[face][l], ny[face][l], nz[face][l]),
+                      make_float3(bx[face][l], by[face][l], bz[face][l]), inside[face][l] != 0,
+                      outside[face][l] != 0};
+  }
+};
+
+/// Lane l's pair in its volume frame: a pair in the lanes needs no scaling.
+__host__ __device__ __forceinline__ VolumeFrame laneVolumeFrame(const SatLanes& L, int l) {
+  VolumeFrame frame;
+  frame.origin = make_float3(L.ax[0][l], L.ay[0][l], L.az[0][l]);
+  frame.shift = 0;
+  for (int k = 0; k < 4; ++k) {
+    frame.a.v[k] = sub(make_float3(L.ax[k][l], L.ay[k][l], L.az[k][l]), frame.origin);
+    frame.b.v[k] = sub(make_float3(L.bx[k][l], L.by[k][l], L.bz[k][l]), frame.origin);
+  }
+  return frame;
+}
+
+/// The lanes proper (intersectionVolumeBatch).
+__host__ __device__ __forceinline__ void intersectionVolumeInLanes(const TetVertices* const* a,
+                                                                   const TetVertices* const* b, int count,
+                                                                   IntersectionVolume* out) {
+  int index[kSatLanes];
+  for (int l = 0; l < kSatLanes; ++l) index[l] = l;
+  SatLanes L;
+  bool inLanes[kSatLanes];
+  loadLanes(a, b, index, count, L, inLanes);
+  PlaneSidesLanes ofA, ofB;
+  for (int l = 0; l < kSatLanes; ++l) {
+    const VolumeFrame frame = laneVolumeFrame(L, l);
+    forEachIndex<4>([&](auto face) VORX_INLINE_LAMBDA {
+      constexpr int kFace = decltype(face)::value;
+      ofA.store(kFace, l, planeSides<kFace>(frame.a, frame.b));
+      ofB.store(kFace, l, planeSides<kFace>(frame.b, frame.a));
+    });
+  }
+  for (int l = 0; l < count; ++l) {
+    if (!inLanes[l]) {
+      out[l] = intersectionVolumeOrdered(*a[l], *b[l]);
+      continue;
+    }
+    const VolumeFrame frame = laneVolumeFrame(L, l);
+    if (eitherCollapsed(frame)) {
+      out[l] = noVolume(*a[l], *b[l]);
+      continue;
+    }
+    CuttingPlanes planesOfA, planesOfB;
+    for (int face = 0; face < 4; ++face) {
+      addPlane(ofA.load(face, l), planesOfA);
+      addPlane(ofB.load(face, l), planesOfB);
+    }
+    out[l] = volumeFromCuttingPlanes(*a[l], *b[l], frame, planesOfA, planesOfB);
+  }
+}
+
+/// out[k] = intersectionVolumeOrdered(*a[k], *b[k]) for k < count <= kContactBatch.
+__host__ __device__ inline void intersectionVolumeBatch(const TetVertices* const* a, const TetVertices* const* b,
+                                                        int count, IntersectionVolume* out) {
+  if constexpr (device::kArraysOfLanesPayOff) {
+    device::withWidestVectors([&]() VORX_INLINE_LAMBDA { intersectionVolumeInLanes(a, b, count, out); });
+  } else {
+    for (int l = 0; l < count; ++l) out[l] = intersectionVolumeOrdered(*a[l], *b[l]);
   }
 }
 

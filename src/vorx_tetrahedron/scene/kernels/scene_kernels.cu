@@ -476,10 +476,11 @@ __global__ void kExpandPairs(SceneData s, int numPairs, int4* pairs, float3* nor
     }
   }
   if (volumes != nullptr) {
+    narrow_phase::IntersectionVolume overlap[kPairsPerExpansion];
+    narrow_phase::intersectionVolumeBatch(a, b, count, overlap);
     for (int p = 0; p < count; ++p) {
-      const narrow_phase::IntersectionVolume overlap = narrow_phase::intersectionVolumeOrdered(*a[p], *b[p]);
-      volumes[first + p] = overlap.volume;
-      centroids[first + p] = overlap.centroid;
+      volumes[first + p] = overlap[p].volume;
+      centroids[first + p] = overlap[p].centroid;
     }
   }
 }
