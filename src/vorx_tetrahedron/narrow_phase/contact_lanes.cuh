@@ -67,15 +67,21 @@ __host__ __device__ __forceinline__ ShortestPushByChoice shortestPushByChoice(co
 
 inline constexpr int kContactBatch = kSatLanes;
 
+/// Loads the batch's pairs 0..count, one to a lane (loadLanes).
+__host__ __device__ __forceinline__ void loadBatchLanes(const TetVertices* const* a, const TetVertices* const* b,
+                                                        int count, SatLanes& L, bool (&inLanes)[kSatLanes]) {
+  int index[kSatLanes];
+  for (int l = 0; l < kSatLanes; ++l) index[l] = l;
+  loadLanes(a, b, index, count, L, inLanes);
+}
+
 /// The lanes proper (leastTranslationBatch).
 __host__ __device__ __forceinline__ void leastTranslationInLanes(const TetVertices* const* a,
                                                                  const TetVertices* const* b, int count,
                                                                  LeastTranslation* out) {
-  int index[kSatLanes];
-  for (int l = 0; l < kSatLanes; ++l) index[l] = l;
   SatLanes L;
   bool inLanes[kSatLanes];
-  loadLanes(a, b, index, count, L, inLanes);
+  loadBatchLanes(a, b, count, L, inLanes);
   float push[kSatLanes], lengthSq[kSatLanes], ax[kSatLanes], ay[kSatLanes], az[kSatLanes];
   int found[kSatLanes];
   // One pair per iteration, in registers: the loop's iterations become the
@@ -149,11 +155,9 @@ __host__ __device__ __forceinline__ VolumeFrame laneVolumeFrame(const SatLanes& 
 __host__ __device__ __forceinline__ void intersectionVolumeInLanes(const TetVertices* const* a,
                                                                    const TetVertices* const* b, int count,
                                                                    IntersectionVolume* out) {
-  int index[kSatLanes];
-  for (int l = 0; l < kSatLanes; ++l) index[l] = l;
   SatLanes L;
   bool inLanes[kSatLanes];
-  loadLanes(a, b, index, count, L, inLanes);
+  loadBatchLanes(a, b, count, L, inLanes);
   PlaneSidesLanes ofA, ofB;
   for (int l = 0; l < kSatLanes; ++l) {
     const VolumeFrame frame = laneVolumeFrame(L, l);
