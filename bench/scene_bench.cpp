@@ -123,9 +123,17 @@ void setPositions(vorx::Scene& detector, const Packed& scene) {
 }
 
 /// Runs perFrame(f) for the kFrames frames of every benchmark iteration; the
-/// bodies move to the frame outside the timing.
+/// bodies move to the frame outside the timing. The frames play once before
+/// the timing for every side alike: a simulation runs frame after frame, and
+/// a first frame's allocations and first touches of memory are not what a
+/// frame costs (at 256 bodies an iteration is a single pass, which would
+/// otherwise carry them).
 template <typename PerFrame>
 void playFrames(benchmark::State& state, Packed& scene, PerFrame&& perFrame) {
+  for (int f = 0; f < kFrames; ++f) {
+    moveToFrame(scene, f);
+    perFrame(f);
+  }
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) {
       state.PauseTiming();
@@ -156,18 +164,23 @@ void sceneFrames(benchmark::State& state) {
   vorx::DetectOptions options;
   options.detail = static_cast<vorx::ContactDetail>(state.range(1));
   std::size_t pairs = 0;
-  double upload = 0.0, table = 0.0, walk = 0.0, results = 0.0, candidates = 0.0;
+  std::vector<vorx::SceneStats> played;
   playFrames(state, scene, [&](int) {
     setPositions(detector, scene);
     pairs = detector.detect(options).size();
-    const vorx::SceneStats& stats = detector.stats();
-    upload += stats.uploadMilliseconds;
-    table += stats.tableMilliseconds;
-    walk += stats.walkMilliseconds;
-    results += stats.resultsMilliseconds;
-    candidates += static_cast<double>(stats.candidatePairs);
+    played.push_back(detector.stats());
   });
-  const double frames = static_cast<double>(state.iterations()) * kFrames;
+  // The phases of the timed frames, the last ones played.
+  const std::size_t timed = static_cast<std::size_t>(state.iterations()) * kFrames;
+  double upload = 0.0, table = 0.0, walk = 0.0, results = 0.0, candidates = 0.0;
+  for (std::size_t f = played.size() - timed; f < played.size(); ++f) {
+    upload += played[f].uploadMilliseconds;
+    table += played[f].tableMilliseconds;
+    walk += played[f].walkMilliseconds;
+    results += played[f].resultsMilliseconds;
+    candidates += static_cast<double>(played[f].candidatePairs);
+  }
+  const double frames = static_cast<double>(timed);
   state.counters["upload_ms"] = upload / frames;
   state.counters["table_ms"] = table / frames;
   state.counters["walk_ms"] = walk / frames;

@@ -209,7 +209,8 @@ class Scene {
   /// tetrahedra, vertices and last pair count (deviceBytesBound): at most
   /// kBytesPerTetrahedron per tetrahedron, kBytesPerVertex per vertex and
   /// kBytesPerPair per pair of the largest detection so far, plus
-  /// kFixedBytes. Host copies of the results add kHostBytesPerPair per pair.
+  /// kFixedBytes. Host copies of the results add kHostBytesPerPair per pair of
+  /// the last detection, plus at most 1,024 pairs' worth.
   std::size_t deviceBytes() const;
   std::size_t deviceBytesBound() const;
   static constexpr std::size_t kBytesPerTetrahedron = 232;  // 176 in use at most, a quarter of slack after removals

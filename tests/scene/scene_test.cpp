@@ -163,6 +163,9 @@ TEST(ScenePairBuffer, GrowsAndLosesNoPairWhenAFrameBringsMorePairs) {
   EXPECT_EQ(pairsOf(scene.detect()), expected);
   EXPECT_EQ(scene.stats().walks, 2);
   EXPECT_LE(scene.deviceBytes(), scene.deviceBytesBound());
+  // And back: the arrays kept from the larger frame hold only this one's pairs.
+  for (std::size_t b = 0; b < bodies.size(); ++b) scene.setPositions(static_cast<BodyId>(b), bodies[b].positions);
+  EXPECT_EQ(scene.detect().size(), 0u);
 }
 
 TEST(SceneMemory, StaysWithinItsBoundAcrossFramesAndBodyChanges) {

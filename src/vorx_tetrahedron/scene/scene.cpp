@@ -16,6 +16,7 @@
 
 #include "vorx_tetrahedron/common/device_buffer.hpp"
 #include "vorx_tetrahedron/narrow_phase/overlap_tests.hpp"
+#include "vorx_tetrahedron/scene/host_results.hpp"
 #include "vorx_tetrahedron/scene/kernels/scene_launchers.hpp"
 #include "vorx_tetrahedron/scene/partner_walk.hpp"
 
@@ -141,10 +142,7 @@ struct Scene::State {
   std::size_t largestPairCount = 0;
   DeviceBuffer<int> partners;  // the per-tetrahedron walk's answers (partner_walk.hpp)
 
-  // The last detection's results, on the host.
-  std::vector<BodyTetPair> hostPairs;
-  std::vector<Float3> hostNormals, hostCentroids;
-  std::vector<float> hostDepths, hostVolumes;
+  scene::HostResults results;  // the last detection's
   SceneStats stats;
 
   Body& body(BodyId id) {
@@ -379,23 +377,21 @@ void Scene::State::collectResults(SceneData& s, std::size_t numPairs, ContactDet
                            withContacts ? depths.get() : nullptr, withVolumes ? volumes.get() : nullptr,
                            withVolumes ? centroids.get() : nullptr);
   checkLaunches();
-  std::vector<BodyTetPair> newPairs(numPairs);
-  std::vector<Float3> newNormals(withContacts ? numPairs : 0), newCentroids(withVolumes ? numPairs : 0);
-  std::vector<float> newDepths(withContacts ? numPairs : 0), newVolumes(withVolumes ? numPairs : 0);
-  download(reinterpret_cast<int4*>(newPairs.data()), pairs.get(), numPairs);
-  if (withContacts) {
-    download(reinterpret_cast<float3*>(newNormals.data()), normals.get(), numPairs);
-    download(newDepths.data(), depths.get(), numPairs);
+  results.resize(numPairs, detail);
+  try {
+    download(reinterpret_cast<int4*>(results.pairs.data()), pairs.get(), numPairs);
+    if (withContacts) {
+      download(reinterpret_cast<float3*>(results.normals.data()), normals.get(), numPairs);
+      download(results.depths.data(), depths.get(), numPairs);
+    }
+    if (withVolumes) {
+      download(results.volumes.data(), volumes.get(), numPairs);
+      download(reinterpret_cast<float3*>(results.centroids.data()), centroids.get(), numPairs);
+    }
+  } catch (...) {
+    results.clear();  // a device failure midway: no results rather than a mix of two frames'
+    throw;
   }
-  if (withVolumes) {
-    download(newVolumes.data(), volumes.get(), numPairs);
-    download(reinterpret_cast<float3*>(newCentroids.data()), centroids.get(), numPairs);
-  }
-  hostPairs.swap(newPairs);
-  hostNormals.swap(newNormals);
-  hostDepths.swap(newDepths);
-  hostVolumes.swap(newVolumes);
-  hostCentroids.swap(newCentroids);
   largestPairCount = std::max(largestPairCount, numPairs);
 }
 
@@ -546,11 +542,7 @@ ContactView Scene::detect(const DetectOptions& options) {
   const auto started = Clock::now();
   const std::vector<std::uint32_t> allowed = st.beginDetection(options);
   if (st.numTets == 0) {
-    st.hostPairs.clear();
-    st.hostNormals.clear();
-    st.hostDepths.clear();
-    st.hostVolumes.clear();
-    st.hostCentroids.clear();
+    st.results.clear();
     return ContactView{};
   }
   SceneData s = st.prepareFrame(allowed, options);
@@ -562,11 +554,7 @@ ContactView Scene::detect(const DetectOptions& options) {
   st.stats.resultsMilliseconds = millisecondsSince(phase);
   st.stats.pairs = numPairs;
   st.stats.milliseconds = millisecondsSince(started);
-  return ContactView{{st.hostPairs.data(), st.hostPairs.size()},
-                     {st.hostNormals.data(), st.hostNormals.size()},
-                     {st.hostDepths.data(), st.hostDepths.size()},
-                     {st.hostVolumes.data(), st.hostVolumes.size()},
-                     {st.hostCentroids.data(), st.hostCentroids.size()}};
+  return st.results.view();
 }
 
 void scene::PartnerWalk::run(Scene& scene, const DetectOptions& options, std::vector<int>& partners) {
@@ -585,9 +573,15 @@ void scene::PartnerWalk::run(Scene& scene, const DetectOptions& options, std::ve
   st.walk(s, options);
   st.stats.walkMilliseconds = millisecondsSince(phase);
   phase = Clock::now();
-  std::vector<int> found(st.numTets);
-  download(found.data(), st.partners.get(), st.numTets);
-  partners.swap(found);
+  // Into the caller's array as it stands: fresh memory every frame would
+  // cost a page fault and a cleared page per 4 KiB.
+  partners.resize(st.numTets);
+  try {
+    download(partners.data(), st.partners.get(), st.numTets);
+  } catch (...) {
+    partners.clear();  // a device failure midway: no answers rather than a mix of two frames'
+    throw;
+  }
   st.stats.resultsMilliseconds = millisecondsSince(phase);
   st.stats.milliseconds = millisecondsSince(started);
 }
