@@ -213,7 +213,7 @@ class Scene {
   /// the last detection, plus at most 1,024 pairs' worth.
   std::size_t deviceBytes() const;
   std::size_t deviceBytesBound() const;
-  static constexpr std::size_t kBytesPerTetrahedron = 232;  // 176 in use at most, a quarter of slack after removals
+  static constexpr std::size_t kBytesPerTetrahedron = 232;  // 180 in use at most, a quarter of slack after removals
   static constexpr std::size_t kBytesPerVertex = 20;  // 16 in use, a quarter of slack after removals
   static constexpr std::size_t kBytesPerPair = 80;
   static constexpr std::size_t kHostBytesPerPair = 60;

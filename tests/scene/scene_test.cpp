@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <set>
 #include <limits>
 #include <thread>
@@ -25,7 +28,20 @@ struct DifferentialCase {
   float sizeSpread;
   SelfCollision self;
   PairTest test;
+  /// Each body's tetrahedra in a random order: the scene stores them in
+  /// its own order, and must answer in the caller's numbering whatever it is.
+  bool shuffled = false;
 };
+
+void shuffleTetrahedra(std::vector<SceneBody>& bodies, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (SceneBody& body : bodies) {
+    std::vector<std::array<std::int32_t, 4>> tets(body.numTets());
+    std::memcpy(tets.data(), body.tets.data(), body.tets.size() * sizeof(std::int32_t));
+    std::shuffle(tets.begin(), tets.end(), rng);
+    std::memcpy(body.tets.data(), tets.data(), body.tets.size() * sizeof(std::int32_t));
+  }
+}
 
 class SceneDifferential : public ::testing::TestWithParam<DifferentialCase> {};
 
@@ -34,6 +50,7 @@ TEST_P(SceneDifferential, FindsExactlyTheBruteForcePairsOnEveryFrame) {
   std::vector<SceneBody> bodies = randomBodies(c.seed, c.bodies, c.maxBoxes, c.sizeSpread);
   // Crumpled bodies, so that they intersect themselves.
   if (c.self != SelfCollision::kOff) crumple(bodies, c.seed, 0.15f);
+  if (c.shuffled) shuffleTetrahedra(bodies, c.seed);
   Scene scene = sceneOf(bodies);
   DetectOptions options;
   options.selfCollision = c.self;
@@ -67,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         DifferentialCase{"self_all", 7, 4, 4, 2.0f, SelfCollision::kAll, PairTest::kSat},
         DifferentialCase{"sat_mtv", 8, 8, 4, 4.0f, SelfCollision::kOff, PairTest::kSatMtv},
         DifferentialCase{"gjk", 9, 8, 4, 4.0f, SelfCollision::kSkipSharedVertex, PairTest::kGjk},
-        DifferentialCase{"sat_faces", 10, 8, 4, 4.0f, SelfCollision::kOff, PairTest::kSatFaces}),
+        DifferentialCase{"sat_faces", 10, 8, 4, 4.0f, SelfCollision::kOff, PairTest::kSatFaces},
+        DifferentialCase{"shuffled_self_skip_shared_face", 11, 6, 5, 2.0f, SelfCollision::kSkipSharedFace,
+                         PairTest::kSat, true}),
     [](const ::testing::TestParamInfo<DifferentialCase>& info) { return std::string(info.param.name); });
 
 TEST(SceneExactness, EveryPairAwayFromContactIsDecidedAsExactArithmeticDecidesIt) {

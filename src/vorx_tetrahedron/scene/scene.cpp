@@ -19,6 +19,7 @@
 #include "vorx_tetrahedron/scene/host_results.hpp"
 #include "vorx_tetrahedron/scene/kernels/scene_launchers.hpp"
 #include "vorx_tetrahedron/scene/partner_walk.hpp"
+#include "vorx_tetrahedron/scene/tetrahedron_order.hpp"
 
 namespace vorx {
 
@@ -103,6 +104,9 @@ struct Body {
   std::vector<float> positions;   // three floats per vertex
   bool hasPositions = false;
   float3 lo{}, hi{};               // of the positions
+  /// The caller's index of each stored tetrahedron (tetrahedron_order.hpp),
+  /// found from the positions of the first detection after it was added.
+  std::vector<int> storedOrder;
   std::uint32_t group = 1u;
   std::uint32_t mask = ~0u;
 };
@@ -119,7 +123,8 @@ struct Scene::State {
   // Per body, per tetrahedron and per vertex, rebuilt when bodies change.
   DeviceBuffer<int> bodyIds, bodyFirstTet, bodyOfTet;
   DeviceBuffer<std::uint32_t> groups, masks, allowedBits;
-  DeviceBuffer<uint4> tets;
+  DeviceBuffer<uint4> tets;       // in stored order
+  DeviceBuffer<int> globalOfStored;
   DeviceBuffer<float3> positions;
   DeviceBuffer<int> vertexVoxels;  // the body map's voxel of each vertex
 
@@ -170,26 +175,34 @@ struct Scene::State {
 };
 
 void Scene::State::uploadTopology() {
-  std::vector<int> ids, firstTet, ofTet;
+  std::vector<int> ids, firstTet, ofTet, globalOf;
   std::vector<std::uint32_t> bodyGroups, bodyMasks;
-  std::vector<uint4> globalTets;
+  std::vector<uint4> storedTets;
   ids.reserve(bodies.size());
   ofTet.reserve(numTets);
-  globalTets.reserve(numTets);
+  globalOf.reserve(numTets);
+  storedTets.reserve(numTets);
   std::uint32_t vertexOffset = 0;
-  for (const auto& [id, b] : bodies) {
+  for (auto& [id, b] : bodies) {
     const int dense = static_cast<int>(ids.size());
+    const int first = static_cast<int>(ofTet.size());
     ids.push_back(id);
-    firstTet.push_back(static_cast<int>(ofTet.size()));
+    firstTet.push_back(first);
     bodyGroups.push_back(b.group);
     bodyMasks.push_back(b.mask);
-    for (std::size_t t = 0; t < b.tets.size() / 4; ++t) {
-      const std::int32_t* v = &b.tets[4 * t];
-      globalTets.push_back(make_uint4(vertexOffset + static_cast<std::uint32_t>(v[0]),
+    const std::size_t count = b.tets.size() / 4;
+    if (b.storedOrder.size() != count) {
+      const float lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
+      b.storedOrder = scene::spatialOrder(b.tets.data(), count, b.positions.data(), lo, hi);
+    }
+    for (const int t : b.storedOrder) {
+      const std::int32_t* v = &b.tets[4 * static_cast<std::size_t>(t)];
+      storedTets.push_back(make_uint4(vertexOffset + static_cast<std::uint32_t>(v[0]),
                                       vertexOffset + static_cast<std::uint32_t>(v[1]),
                                       vertexOffset + static_cast<std::uint32_t>(v[2]),
                                       vertexOffset + static_cast<std::uint32_t>(v[3])));
       ofTet.push_back(dense);
+      globalOf.push_back(first + t);
     }
     vertexOffset += static_cast<std::uint32_t>(b.numVertices);
   }
@@ -198,14 +211,16 @@ void Scene::State::uploadTopology() {
   reserve(groups, ids.size());
   reserve(masks, ids.size());
   reserve(bodyOfTet, ofTet.size());
-  reserve(tets, globalTets.size());
+  reserve(tets, storedTets.size());
+  reserve(globalOfStored, globalOf.size());
   reserve(positions, numVertices);
   upload(bodyIds, ids.data(), ids.size());
   upload(bodyFirstTet, firstTet.data(), firstTet.size());
   upload(groups, bodyGroups.data(), bodyGroups.size());
   upload(masks, bodyMasks.data(), bodyMasks.size());
   upload(bodyOfTet, ofTet.data(), ofTet.size());
-  upload(tets, globalTets.data(), globalTets.size());
+  upload(tets, storedTets.data(), storedTets.size());
+  upload(globalOfStored, globalOf.data(), globalOf.size());
   topologyStale = false;
 }
 
@@ -238,6 +253,7 @@ SceneData Scene::State::record() const {
   s.bodyFirstTet = bodyFirstTet.get();
   s.bodyOfTet = bodyOfTet.get();
   s.tets = tets.get();
+  s.globalOfStored = globalOfStored.get();
   s.positions = positions.get();
   s.vertexVoxels = vertexVoxels.get();
   s.numVertices = static_cast<int>(numVertices);
@@ -605,7 +621,7 @@ const SceneStats& Scene::stats() const { return m_state->stats; }
 std::size_t Scene::deviceBytes() const {
   const State& st = *m_state;
   return st.bodyIds.bytes() + st.bodyFirstTet.bytes() + st.bodyOfTet.bytes() + st.groups.bytes() +
-         st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.positions.bytes() + st.vertexVoxels.bytes() + st.counters.bytes() +
+         st.masks.bytes() + st.allowedBits.bytes() + st.tets.bytes() + st.globalOfStored.bytes() + st.positions.bytes() + st.vertexVoxels.bytes() + st.counters.bytes() +
          st.keys.bytes() + st.order.bytes() + st.rankOf.bytes() + st.runEnd.bytes() + st.bodyRunEnd.bytes() + st.runBounds.bytes() + st.voxels.bytes() + st.slots.bytes() + st.entries.bytes() + st.boxColumns.bytes() +
          st.canonical.bytes() + st.runBodies.bytes() + st.pairKeys.bytes() + st.partners.bytes() + st.pairs.bytes() +
          st.normals.bytes() + st.centroids.bytes() + st.depths.bytes() + st.volumes.bytes();

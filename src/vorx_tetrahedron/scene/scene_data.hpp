@@ -1,8 +1,13 @@
 #pragma once
 // What the scene's kernels see of it, by value: device pointers into arrays
 // the host owner (Scene) holds, and the figures of the frame. Tetrahedra are
-// numbered across the scene body after body, in ascending body id ("global"
-// index), and vertices likewise.
+// numbered across the scene body after body, in ascending body id, each
+// body's in its caller's order ("global" index), and vertices likewise.
+// The device stores each body's tetrahedra in a spatial order
+// (tetrahedron_order.hpp) at the same body offsets ("stored" index):
+// per-tetrahedron arrays that the passes over all tetrahedra read are in
+// stored order; what leaves the walk (pair keys, partners, rankOf) is in
+// global order. A body's range is the same in both, so bodyOfTet serves both.
 
 #include <cstdint>
 
@@ -16,7 +21,7 @@ namespace vorx::scene {
 /// in the table's box columns.
 struct SortedEntry {
   int body;  ///< dense body index
-  int tet;   ///< global tetrahedron index
+  int tet;   ///< global tetrahedron index (its stored index is the table's order)
 };
 
 struct Box {
@@ -74,7 +79,8 @@ struct SceneData {
   const int* bodyIds;
   const int* bodyFirstTet;
   const int* bodyOfTet;
-  const uint4* tets;  ///< global vertex indices
+  const uint4* tets;            ///< per stored tetrahedron, global vertex indices
+  const int* globalOfStored;    ///< per stored tetrahedron, its global index
   const float3* positions;
   /// Per vertex, its voxel of the body map, packed (packVertexVoxel): a
   /// tetrahedron's box covers the voxels between its vertices' least and
@@ -91,7 +97,7 @@ struct SceneData {
 
   // The sorted table, over numEntries tetrahedra.
   unsigned long long* keys;
-  int* order;   ///< global tetrahedron of each sorted entry
+  int* order;   ///< stored tetrahedron of each sorted entry
   int* rankOf;  ///< sorted entry of each global tetrahedron
   SortedEntry* entries;
   BoxColumns boxes;                      ///< of each sorted entry
@@ -99,10 +105,10 @@ struct SceneData {
   int* runEnd;                           ///< at a run's head: one past its last entry
   int2* runBodies;                       ///< at a run's head: the least and greatest body in it
   /// One past the last entry of the same body in the same run. Entries of a
-  /// run are in global order, so a body's entries in it are contiguous.
+  /// run are in stored order, so a body's entries in it are contiguous.
   int* bodyRunEnd;
   Box* runBounds;  ///< at a run's head: the box around its entries
-  /// Per global tetrahedron, its box's voxel range (packed), then 1 where it
+  /// Per stored tetrahedron, its box's voxel range (packed), then 1 where it
   /// enters the table; in rankOf's memory, which the sorted entries take over.
   /// (The frame's largest box side, which the levels are chosen from, is
   /// taken over these tetrahedra alone: no other box enters the table.)

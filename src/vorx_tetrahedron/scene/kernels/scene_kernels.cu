@@ -116,7 +116,8 @@ __device__ __forceinline__ int sharedVertices(const uint4& a, const uint4& b) {
   return shared;
 }
 
-/// Whether two tetrahedra of one body are a pair the self-collision mode tests.
+/// Whether two tetrahedra of one body (stored indices) are a pair the
+/// self-collision mode tests.
 __device__ __forceinline__ bool selfPairTested(const SceneData& s, int tetA, int tetB) {
   if (s.filter.selfMode == kSelfSkipSharedVertex) return sharedVertices(s.tets[tetA], s.tets[tetB]) == 0;
   if (s.filter.selfMode == kSelfSkipSharedFace) return sharedVertices(s.tets[tetA], s.tets[tetB]) < 3;
@@ -219,13 +220,14 @@ __device__ __forceinline__ void add(const SceneData& s, const Test& test, Candid
 /// Answering per tetrahedron, a pair whose two tetrahedra both have a
 /// partner adds nothing. A partner once stored stays, so a relaxed read that
 /// sees one may skip; one that misses it only tests the pair anyway.
-__device__ __forceinline__ bool pairTested(const SceneData& s, const SortedEntry& ei, const SortedEntry& ej) {
-  if (ei.body == ej.body && !selfPairTested(s, ei.tet, ej.tet)) return false;
+__device__ __forceinline__ bool pairTested(const SceneData& s, int i, const SortedEntry& ei, int j,
+                                           const SortedEntry& ej) {
+  if (ei.body == ej.body && !selfPairTested(s, s.order[i], s.order[j])) return false;
   return s.partners == nullptr || device::loadRelaxed(&s.partners[ei.tet]) < 0 ||
          device::loadRelaxed(&s.partners[ej.tet]) < 0;
 }
 
-/// The candidate pairs i < j within one run. Its entries are in global
+/// The candidate pairs i < j within one run. Its entries are in stored
 /// order, so each body's entries in it are one stretch, decided at once.
 template <typename Test>
 __device__ __forceinline__ void testWithinRun(const SceneData& s, const Test& test, const RunOfCell& a,
@@ -238,7 +240,7 @@ __device__ __forceinline__ void testWithinRun(const SceneData& s, const Test& te
       const int last = s.bodyRunEnd[first];
       if (bodiesMayMeet(s.filter, ei.body, s.entries[first].body)) {
         forEachOverlapping(s.boxes, first, last, boxI, [&](int j) VORX_INLINE_LAMBDA {
-          if (pairTested(s, ei, s.entries[j])) add(s, test, batch, i, j);
+          if (pairTested(s, i, ei, j, s.entries[j])) add(s, test, batch, i, j);
         });
       }
       first = last;
@@ -263,7 +265,7 @@ __device__ __forceinline__ void testBetweenRuns(const SceneData& s, const Test& 
         forEachOverlapping(s.boxes, firstB, lastB, aBounds, [&](int j) VORX_INLINE_LAMBDA {
           const SortedEntry ej = s.entries[j];
           forEachOverlapping(s.boxes, firstA, lastA, boxOfEntry(s.boxes, j), [&](int i) VORX_INLINE_LAMBDA {
-            if (pairTested(s, s.entries[i], ej)) add(s, test, batch, i, j);
+            if (pairTested(s, i, s.entries[i], j, ej)) add(s, test, batch, i, j);
           });
         });
       }
@@ -348,9 +350,10 @@ __global__ void kSortedEntries(SceneData s) {
   writeBox(s.boxes, i, box);
   // The lane groups read up to kBoxLanes - 1 entries past the end, and drop them.
   if (i < kBoxLanes - 1) writeBox(s.boxes, s.numEntries + i, box);
-  s.entries[i] = SortedEntry{s.bodyOfTet[tet], tet};
+  const int global = s.globalOfStored[tet];
+  s.entries[i] = SortedEntry{s.bodyOfTet[tet], global};
   s.canonical[i] = narrow_phase::canonicalOrder(vertices);
-  s.rankOf[tet] = i;
+  s.rankOf[global] = i;
 }
 
 /// At each run's head: the run's end, its least and greatest body, the box

@@ -12,8 +12,8 @@ namespace vorx::scene {
 
 /// Every tetrahedron's voxels into the body map (its voxels empty) and entryFlags.
 void launchBodyMap(const SceneData& s);
-/// The tetrahedra that may be in a pair, their indices into keys in
-/// ascending order, so that the table's runs keep global order, and their
+/// The tetrahedra that may be in a pair, their stored indices into keys in
+/// ascending order, so that the table's runs keep stored order, and their
 /// largest box side. Returns their count.
 int selectEntries(const SceneData& s);
 /// Every entry's cell key and its tetrahedron in `order`; the levels that hold cells.

@@ -1,0 +1,48 @@
+#include "vorx_tetrahedron/scene/tetrahedron_order.hpp"
+
+#include <algorithm>
+
+namespace vorx::scene {
+namespace {
+
+constexpr int kBitsPerAxis = 10;
+
+/// The low kBitsPerAxis bits of v, two zero bits after each.
+std::uint32_t spreadBits(std::uint32_t v) {
+  std::uint32_t spread = 0;
+  for (int bit = 0; bit < kBitsPerAxis; ++bit) spread |= ((v >> bit) & 1u) << (3 * bit);
+  return spread;
+}
+
+/// A coordinate's cell of 2^kBitsPerAxis along [lo, hi], in double: a body
+/// may span most of the float range.
+std::uint32_t cellAlong(double v, double lo, double hi) {
+  constexpr double kCells = double(1u << kBitsPerAxis);
+  const double extent = hi - lo;
+  if (!(extent > 0.0)) return 0;
+  const double cell = (v - lo) / extent * kCells;
+  return static_cast<std::uint32_t>(std::clamp(cell, 0.0, kCells - 1.0));
+}
+
+}  // namespace
+
+std::vector<int> spatialOrder(const std::int32_t* tets, std::size_t numTets, const float* xyz, const float lo[3],
+                              const float hi[3]) {
+  // The code in the high half, the index in the low: one sort of words.
+  std::vector<std::uint64_t> keyed(numTets);
+  for (std::size_t t = 0; t < numTets; ++t) {
+    std::uint32_t code = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) sum += xyz[3 * static_cast<std::size_t>(tets[4 * t + k]) + axis];
+      code |= spreadBits(cellAlong(0.25 * sum, lo[axis], hi[axis])) << axis;
+    }
+    keyed[t] = static_cast<std::uint64_t>(code) << 32 | static_cast<std::uint32_t>(t);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<int> order(numTets);
+  for (std::size_t i = 0; i < numTets; ++i) order[i] = static_cast<int>(keyed[i] & 0xffffffffu);
+  return order;
+}
+
+}  // namespace vorx::scene
