@@ -101,12 +101,31 @@ std::size_t nextPowerOfTwo(std::size_t n) {
 struct Body {
   std::vector<std::int32_t> tets;  // four local vertex indices per tetrahedron
   std::size_t numVertices = 0;
-  std::vector<float> positions;   // three floats per vertex
+  std::vector<float> positions;   // three floats per vertex, in stored order once there is one
   bool hasPositions = false;
   float3 lo{}, hi{};               // of the positions
-  /// The caller's index of each stored tetrahedron (tetrahedron_order.hpp),
-  /// found from the positions of the first detection after it was added.
+  /// The caller's index of each stored tetrahedron, and the stored index of
+  /// each of the caller's vertices (tetrahedron_order.hpp): found from the
+  /// positions of the first detection after the body was added, empty
+  /// before it.
   std::vector<int> storedOrder;
+  std::vector<int> storedVertex;
+
+  bool ordered() const { return storedOrder.size() == tets.size() / 4 && storedVertex.size() == numVertices; }
+
+  /// Finds the stored orders and moves the positions into them.
+  void order() {
+    const float lo3[3] = {lo.x, lo.y, lo.z}, hi3[3] = {hi.x, hi.y, hi.z};
+    std::vector<int> tetOrder = scene::spatialOrder(tets.data(), tets.size() / 4, positions.data(), lo3, hi3);
+    std::vector<int> vertexPlace = scene::storedVertices(tets.data(), tetOrder, numVertices);
+    std::vector<float> moved(positions.size());
+    for (std::size_t v = 0; v < numVertices; ++v) {
+      std::copy_n(&positions[3 * v], 3, &moved[3 * static_cast<std::size_t>(vertexPlace[v])]);
+    }
+    storedOrder.swap(tetOrder);
+    storedVertex.swap(vertexPlace);
+    positions.swap(moved);
+  }
   std::uint32_t group = 1u;
   std::uint32_t mask = ~0u;
 };
@@ -190,17 +209,13 @@ void Scene::State::uploadTopology() {
     firstTet.push_back(first);
     bodyGroups.push_back(b.group);
     bodyMasks.push_back(b.mask);
-    const std::size_t count = b.tets.size() / 4;
-    if (b.storedOrder.size() != count) {
-      const float lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
-      b.storedOrder = scene::spatialOrder(b.tets.data(), count, b.positions.data(), lo, hi);
-    }
+    if (!b.ordered()) b.order();
+    const auto stored = [&](std::int32_t v) {
+      return vertexOffset + static_cast<std::uint32_t>(b.storedVertex[static_cast<std::size_t>(v)]);
+    };
     for (const int t : b.storedOrder) {
       const std::int32_t* v = &b.tets[4 * static_cast<std::size_t>(t)];
-      storedTets.push_back(make_uint4(vertexOffset + static_cast<std::uint32_t>(v[0]),
-                                      vertexOffset + static_cast<std::uint32_t>(v[1]),
-                                      vertexOffset + static_cast<std::uint32_t>(v[2]),
-                                      vertexOffset + static_cast<std::uint32_t>(v[3])));
+      storedTets.push_back(make_uint4(stored(v[0]), stored(v[1]), stored(v[2]), stored(v[3])));
       ofTet.push_back(dense);
       globalOf.push_back(first + t);
     }
@@ -471,7 +486,13 @@ void Scene::setPositions(BodyId id, const float* xyz, std::size_t numVertices) {
     lo = make_float3(std::min(lo.x, x), std::min(lo.y, y), std::min(lo.z, z));
     hi = make_float3(std::max(hi.x, x), std::max(hi.y, y), std::max(hi.z, z));
   }
-  body.positions.assign(xyz, xyz + 3 * numVertices);
+  if (body.ordered()) {
+    for (std::size_t v = 0; v < numVertices; ++v) {
+      std::copy_n(&xyz[3 * v], 3, &body.positions[3 * static_cast<std::size_t>(body.storedVertex[v])]);
+    }
+  } else {
+    body.positions.assign(xyz, xyz + 3 * numVertices);
+  }
   body.lo = lo;
   body.hi = hi;
   body.hasPositions = true;

@@ -2,12 +2,12 @@
 // What the scene's kernels see of it, by value: device pointers into arrays
 // the host owner (Scene) holds, and the figures of the frame. Tetrahedra are
 // numbered across the scene body after body, in ascending body id, each
-// body's in its caller's order ("global" index), and vertices likewise.
-// The device stores each body's tetrahedra in a spatial order
-// (tetrahedron_order.hpp) at the same body offsets ("stored" index):
-// per-tetrahedron arrays that the passes over all tetrahedra read are in
-// stored order; what leaves the walk (pair keys, partners, rankOf) is in
-// global order. A body's range is the same in both, so bodyOfTet serves both.
+// body's in its caller's order ("global" index). The device stores each
+// body's tetrahedra and vertices in a spatial order (tetrahedron_order.hpp)
+// at the same body offsets ("stored" index): the arrays that the passes over
+// all tetrahedra or vertices read are in stored order; what leaves the walk
+// (pair keys, partners, rankOf) is in global order. A body's range is the
+// same in both, so bodyOfTet serves both.
 
 #include <cstdint>
 
@@ -79,7 +79,7 @@ struct SceneData {
   const int* bodyIds;
   const int* bodyFirstTet;
   const int* bodyOfTet;
-  const uint4* tets;            ///< per stored tetrahedron, global vertex indices
+  const uint4* tets;            ///< per stored tetrahedron, its stored vertex indices
   const int* globalOfStored;    ///< per stored tetrahedron, its global index
   const float3* positions;
   /// Per vertex, its voxel of the body map, packed (packVertexVoxel): a

@@ -45,4 +45,19 @@ std::vector<int> spatialOrder(const std::int32_t* tets, std::size_t numTets, con
   return order;
 }
 
+std::vector<int> storedVertices(const std::int32_t* tets, const std::vector<int>& order, std::size_t numVertices) {
+  std::vector<int> stored(numVertices, -1);
+  int next = 0;
+  for (const int t : order) {
+    for (int k = 0; k < 4; ++k) {
+      int& place = stored[static_cast<std::size_t>(tets[4 * static_cast<std::size_t>(t) + k])];
+      if (place < 0) place = next++;
+    }
+  }
+  for (int& place : stored) {
+    if (place < 0) place = next++;
+  }
+  return stored;
+}
+
 }  // namespace vorx::scene
