@@ -56,9 +56,22 @@ __device__ __forceinline__ VoxelRange voxelsOfVertices(const int (&packed)[4]) {
   return v;
 }
 
-/// A voxel range in one word, kVoxelBits per bound: the voxels' pass keeps
-/// it for the entries' pass, which then reads the map without computing the
-/// range again.
+/// The least range that holds both.
+__device__ __forceinline__ VoxelRange unite(const VoxelRange& a, const VoxelRange& b) {
+  return VoxelRange{a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.z0 < b.z0 ? a.z0 : b.z0,
+                    a.x1 > b.x1 ? a.x1 : b.x1, a.y1 > b.y1 ? a.y1 : b.y1, a.z1 > b.z1 ? a.z1 : b.z1};
+}
+
+/// Consecutive stored tetrahedra that one thread marks into the map, and
+/// that are left out of the table at once where their voxels together meet
+/// no other body.
+inline constexpr int kTetsPerMapGroup = 8;
+/// No packed range: packVoxels never gives a negative word.
+inline constexpr int kNoVoxels = -1;
+
+/// A voxel range in one word, kVoxelBits per bound (30 bits, never
+/// negative): the voxels' pass keeps it for the entries' pass, which then
+/// reads the map without computing the range again.
 __device__ __forceinline__ int packVoxels(const VoxelRange& v) {
   constexpr int b = kVoxelBits;
   return v.x0 | v.y0 << b | v.z0 << 2 * b | v.x1 << 3 * b | v.y1 << 4 * b | v.z1 << 5 * b;

@@ -293,35 +293,70 @@ __global__ void kVertexVoxels(SceneData s) {
   s.vertexVoxels[v] = packVertexVoxel(s.bodyMap, s.positions[v]);
 }
 
-/// Every tetrahedron's voxel range, from its vertices' voxels, into the body
-/// map and (packed) into entryFlags, which kFlagEntries replaces by the
-/// flag. A tetrahedron reads four words here, where its box would take
-/// four vertices' coordinates and six conversions: most tetrahedra never
-/// need their box, being far from every other body.
-__global__ void kTetVoxels(SceneData s) {
-  const int t = threadIndex();
-  if (t >= s.numTets) return;
+/// A stored tetrahedron's voxel range, from its vertices' voxels: four
+/// words, where its box would take four vertices' coordinates and six
+/// conversions.
+__device__ __forceinline__ VoxelRange voxelsOfTet(const SceneData& s, int t) {
   const uint4 tet = s.tets[t];
   const int packed[4] = {s.vertexVoxels[tet.x], s.vertexVoxels[tet.y], s.vertexVoxels[tet.z], s.vertexVoxels[tet.w]};
-  const VoxelRange voxels = voxelsOfVertices(packed);
-  markVoxels(s.bodyMap, voxels, s.bodyOfTet[t]);
-  s.entryFlags[t] = packVoxels(voxels);
+  return voxelsOfVertices(packed);
+}
+
+/// The group of stored tetrahedra [first, end) that thread g handles.
+__device__ __forceinline__ bool groupOfThread(const SceneData& s, int& first, int& end) {
+  first = threadIndex() * kTetsPerMapGroup;
+  if (first >= s.numTets) return false;
+  end = first + kTetsPerMapGroup < s.numTets ? first + kTetsPerMapGroup : s.numTets;
+  return true;
+}
+
+/// Each tetrahedron's voxel range into the body map and (packed) into
+/// entryFlags, which kFlagEntries replaces by the flag. Stored along a
+/// Morton curve, consecutive tetrahedra of a group often share their range;
+/// a range its predecessor marked is not marked again.
+__global__ void kGroupVoxels(SceneData s) {
+  int first, end;
+  if (!groupOfThread(s, first, end)) return;
+  int marked = kNoVoxels;
+  int markedBody = -1;
+  for (int t = first; t < end; ++t) {
+    const VoxelRange voxels = voxelsOfTet(s, t);
+    const int packed = packVoxels(voxels);
+    const int body = s.bodyOfTet[t];
+    if (packed != marked || body != markedBody) markVoxels(s.bodyMap, voxels, body);
+    marked = packed;
+    markedBody = body;
+    s.entryFlags[t] = packed;
+  }
 }
 
 /// Flags the tetrahedra that may be in a pair, and raises the frame's
 /// largest box side to theirs; the device gathers their indices, in order,
-/// into the keys.
+/// into the keys. A group of one body whose voxels together meet no other
+/// body is left out at once, as most are; the others' tetrahedra are
+/// decided one by one, as they would be anyway.
 __global__ void kFlagEntries(SceneData s) {
-  const int t = threadIndex();
-  if (t >= s.numTets) return;
-  const int body = s.bodyOfTet[t];
-  const bool alone =
-      !bodiesMayMeet(s.filter, body, body) && aloneInVoxels(s.bodyMap, unpackVoxels(s.entryFlags[t]), body);
-  s.entryFlags[t] = alone ? 0 : 1;
-  if (alone) return;
-  float3 lo, hi;
-  boxOf(loadTet(s, t), lo, hi);
-  raiseTo(&s.counters->largestExtentBits, floatBits(maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z))));
+  int first, end;
+  if (!groupOfThread(s, first, end)) return;
+  const int body = s.bodyOfTet[first];
+  if (body == s.bodyOfTet[end - 1] && !bodiesMayMeet(s.filter, body, body)) {
+    VoxelRange around = unpackVoxels(s.entryFlags[first]);
+    for (int t = first + 1; t < end; ++t) around = unite(around, unpackVoxels(s.entryFlags[t]));
+    if (aloneInVoxels(s.bodyMap, around, body)) {
+      for (int t = first; t < end; ++t) s.entryFlags[t] = 0;
+      return;
+    }
+  }
+  for (int t = first; t < end; ++t) {
+    const int tetBody = s.bodyOfTet[t];
+    const bool alone = !bodiesMayMeet(s.filter, tetBody, tetBody) &&
+                       aloneInVoxels(s.bodyMap, unpackVoxels(s.entryFlags[t]), tetBody);
+    s.entryFlags[t] = alone ? 0 : 1;
+    if (alone) continue;
+    float3 lo, hi;
+    boxOf(loadTet(s, t), lo, hi);
+    raiseTo(&s.counters->largestExtentBits, floatBits(maxf(hi.x - lo.x, maxf(hi.y - lo.y, hi.z - lo.z))));
+  }
 }
 
 /// Each entry's cell key, in place of its tetrahedron index, which moves to
@@ -490,15 +525,16 @@ __global__ void kExpandPairs(SceneData s, int numPairs, int4* pairs, float3* nor
 
 namespace {
 dim3 gridFor(int items) { return dim3(blocksFor(static_cast<unsigned>(items), kBlock)); }
+int mapGroups(const SceneData& s) { return (s.numTets + kTetsPerMapGroup - 1) / kTetsPerMapGroup; }
 }  // namespace
 
 void launchBodyMap(const SceneData& s) {
   device::launch<kVertexVoxels>(gridFor(s.numVertices), dim3(kBlock), s);
-  device::launch<kTetVoxels>(gridFor(s.numTets), dim3(kBlock), s);
+  device::launch<kGroupVoxels>(gridFor(mapGroups(s)), dim3(kBlock), s);
 }
 
 int selectEntries(const SceneData& s) {
-  device::launch<kFlagEntries>(gridFor(s.numTets), dim3(kBlock), s);
+  device::launch<kFlagEntries>(gridFor(mapGroups(s)), dim3(kBlock), s);
   return device::selectFlagged(s.entryFlags, s.numTets, s.keys);
 }
 
