@@ -1,6 +1,7 @@
 #include "vorx_tetrahedron/scene/tetrahedron_order.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vorx::scene {
 namespace {
@@ -28,20 +29,30 @@ std::uint32_t cellAlong(double v, double lo, double hi) {
 
 std::vector<int> spatialOrder(const std::int32_t* tets, std::size_t numTets, const float* xyz, const float lo[3],
                               const float hi[3]) {
-  // The code in the high half, the index in the low: one sort of words.
-  std::vector<std::uint64_t> keyed(numTets);
+  std::vector<std::uint32_t> code(numTets);
   for (std::size_t t = 0; t < numTets; ++t) {
-    std::uint32_t code = 0;
+    std::uint32_t c = 0;
     for (int axis = 0; axis < 3; ++axis) {
       double sum = 0.0;
       for (int k = 0; k < 4; ++k) sum += xyz[3 * static_cast<std::size_t>(tets[4 * t + k]) + axis];
-      code |= spreadBits(cellAlong(0.25 * sum, lo[axis], hi[axis])) << axis;
+      c |= spreadBits(cellAlong(0.25 * sum, lo[axis], hi[axis])) << axis;
     }
-    keyed[t] = static_cast<std::uint64_t>(code) << 32 | static_cast<std::uint32_t>(t);
+    code[t] = c;
   }
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<int> order(numTets);
-  for (std::size_t i = 0; i < numTets; ++i) order[i] = static_cast<int>(keyed[i] & 0xffffffffu);
+  // A stable radix sort of the indices by code, kDigitBits at a time: ties
+  // keep the caller's order. Once per body, it is most of the first
+  // detection's extra cost, which a comparison sort doubled.
+  constexpr int kDigitBits = 10;
+  constexpr std::uint32_t kDigits = 1u << kDigitBits;
+  std::vector<int> order(numTets), sorted(numTets);
+  for (std::size_t t = 0; t < numTets; ++t) order[t] = static_cast<int>(t);
+  for (int shift = 0; shift < 3 * kBitsPerAxis; shift += kDigitBits) {
+    std::vector<std::size_t> start(kDigits + 1, 0);
+    for (const int t : order) ++start[((code[t] >> shift) & (kDigits - 1)) + 1];
+    for (std::uint32_t d = 0; d < kDigits; ++d) start[d + 1] += start[d];
+    for (const int t : order) sorted[start[(code[t] >> shift) & (kDigits - 1)]++] = t;
+    order.swap(sorted);
+  }
   return order;
 }
 
