@@ -62,12 +62,16 @@ __device__ __forceinline__ VoxelRange unite(const VoxelRange& a, const VoxelRang
                     a.x1 > b.x1 ? a.x1 : b.x1, a.y1 > b.y1 ? a.y1 : b.y1, a.z1 > b.z1 ? a.z1 : b.z1};
 }
 
+/// Whether range `outer` holds range `inner`.
+__device__ __forceinline__ bool holds(const VoxelRange& outer, const VoxelRange& inner) {
+  return (outer.x0 <= inner.x0) & (outer.y0 <= inner.y0) & (outer.z0 <= inner.z0) & (inner.x1 <= outer.x1) &
+         (inner.y1 <= outer.y1) & (inner.z1 <= outer.z1);
+}
+
 /// Consecutive stored tetrahedra that one thread marks into the map, and
 /// that are left out of the table at once where their voxels together meet
 /// no other body.
 inline constexpr int kTetsPerMapGroup = 8;
-/// No packed range: packVoxels never gives a negative word.
-inline constexpr int kNoVoxels = -1;
 
 /// A voxel range in one word, kVoxelBits per bound (30 bits, never
 /// negative): the voxels' pass keeps it for the entries' pass, which then

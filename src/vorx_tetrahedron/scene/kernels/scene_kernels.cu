@@ -312,21 +312,22 @@ __device__ __forceinline__ bool groupOfThread(const SceneData& s, int& first, in
 
 /// Each tetrahedron's voxel range into the body map and (packed) into
 /// entryFlags, which kFlagEntries replaces by the flag. Stored along a
-/// Morton curve, consecutive tetrahedra of a group often share their range;
-/// a range its predecessor marked is not marked again.
+/// Morton curve, consecutive tetrahedra of a group often lie within the
+/// voxels their predecessor marked; those are not marked again.
 __global__ void kGroupVoxels(SceneData s) {
   int first, end;
   if (!groupOfThread(s, first, end)) return;
-  int marked = kNoVoxels;
+  VoxelRange marked{1, 1, 1, 0, 0, 0};  // empty: holds no range
   int markedBody = -1;
   for (int t = first; t < end; ++t) {
     const VoxelRange voxels = voxelsOfTet(s, t);
-    const int packed = packVoxels(voxels);
     const int body = s.bodyOfTet[t];
-    if (packed != marked || body != markedBody) markVoxels(s.bodyMap, voxels, body);
-    marked = packed;
-    markedBody = body;
-    s.entryFlags[t] = packed;
+    if (body != markedBody || !holds(marked, voxels)) {
+      markVoxels(s.bodyMap, voxels, body);
+      marked = voxels;
+      markedBody = body;
+    }
+    s.entryFlags[t] = packVoxels(voxels);
   }
 }
 
