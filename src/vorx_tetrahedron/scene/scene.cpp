@@ -210,8 +210,9 @@ void Scene::State::uploadTopology() {
     bodyGroups.push_back(b.group);
     bodyMasks.push_back(b.mask);
     if (!b.ordered()) b.order();
+    const std::vector<int>& storedVertex = b.storedVertex;  // a structured binding cannot be captured
     const auto stored = [&](std::int32_t v) {
-      return vertexOffset + static_cast<std::uint32_t>(b.storedVertex[static_cast<std::size_t>(v)]);
+      return vertexOffset + static_cast<std::uint32_t>(storedVertex[static_cast<std::size_t>(v)]);
     };
     for (const int t : b.storedOrder) {
       const std::int32_t* v = &b.tets[4 * static_cast<std::size_t>(t)];
