@@ -98,6 +98,13 @@ std::size_t nextPowerOfTwo(std::size_t n) {
   return p;
 }
 
+/// Vertex v's three coordinates of `xyz` to place[v] of `stored`.
+void placeVertices(const float* xyz, const std::vector<int>& place, float* stored) {
+  for (std::size_t v = 0; v < place.size(); ++v) {
+    std::copy_n(&xyz[3 * v], 3, &stored[3 * static_cast<std::size_t>(place[v])]);
+  }
+}
+
 struct Body {
   std::vector<std::int32_t> tets;  // four local vertex indices per tetrahedron
   std::size_t numVertices = 0;
@@ -119,9 +126,7 @@ struct Body {
     std::vector<int> tetOrder = scene::spatialOrder(tets.data(), tets.size() / 4, positions.data(), lo3, hi3);
     std::vector<int> vertexPlace = scene::storedVertices(tets.data(), tetOrder, numVertices);
     std::vector<float> moved(positions.size());
-    for (std::size_t v = 0; v < numVertices; ++v) {
-      std::copy_n(&positions[3 * v], 3, &moved[3 * static_cast<std::size_t>(vertexPlace[v])]);
-    }
+    placeVertices(positions.data(), vertexPlace, moved.data());
     storedOrder.swap(tetOrder);
     storedVertex.swap(vertexPlace);
     positions.swap(moved);
@@ -488,9 +493,7 @@ void Scene::setPositions(BodyId id, const float* xyz, std::size_t numVertices) {
     hi = make_float3(std::max(hi.x, x), std::max(hi.y, y), std::max(hi.z, z));
   }
   if (body.ordered()) {
-    for (std::size_t v = 0; v < numVertices; ++v) {
-      std::copy_n(&xyz[3 * v], 3, &body.positions[3 * static_cast<std::size_t>(body.storedVertex[v])]);
-    }
+    placeVertices(xyz, body.storedVertex, body.positions.data());
   } else {
     body.positions.assign(xyz, xyz + 3 * numVertices);
   }

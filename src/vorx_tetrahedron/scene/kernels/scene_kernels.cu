@@ -340,6 +340,7 @@ __global__ void kFlagEntries(SceneData s) {
   int first, end;
   if (!groupOfThread(s, first, end)) return;
   const int body = s.bodyOfTet[first];
+  // A body's tetrahedra are stored together: first and last of one body, all are.
   if (body == s.bodyOfTet[end - 1] && !bodiesMayMeet(s.filter, body, body)) {
     VoxelRange around = unpackVoxels(s.entryFlags[first]);
     for (int t = first + 1; t < end; ++t) around = unite(around, unpackVoxels(s.entryFlags[t]));
